@@ -1,0 +1,31 @@
+# quorvex_add_plugin(<target> OUTPUT_NAME <name> SOURCES <src>... LIBS <lib>...)
+#
+# A real X-Plane plug-in: an ELF shared object named <name>.xpl that exports exactly the
+# five entry points and leaves every XPLM symbol undefined, to be resolved from the host
+# process when it loads. Everything else is hidden, statically linked libraries included
+# (so a host's same-named symbols can never interpose), and libstdc++ and libgcc are linked
+# statically so the plug-in does not depend on the user's C++ runtime.
+set(QUORVEX_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map)
+
+function(quorvex_add_plugin target)
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} MODULE ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        SUFFIX ".xpl"
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    if(APPLE)
+        target_link_libraries(${target} PRIVATE ${QUORVEX_XPLM_FRAMEWORKS} ${QUORVEX_MAC_FRAMEWORKS})
+    else()
+        target_link_options(${target} PRIVATE
+            -Wl,--exclude-libs,ALL
+            -Wl,--version-script=${QUORVEX_PLUGIN_EXPORTS})
+        if(QUORVEX_STATIC_RUNTIME)
+            target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+        endif()
+        set_target_properties(${target} PROPERTIES LINK_DEPENDS ${QUORVEX_PLUGIN_EXPORTS})
+    endif()
+endfunction()

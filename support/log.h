@@ -1,0 +1,101 @@
+// The logging facade: one process-wide logger, one process-wide maximum level.
+//
+// Code logs with the QVX_ERROR … QVX_TRACE macros. A record carries its level, its target
+// (the module path of the file that logs, "qvxscan::plan::initial" for
+// qvxscan/plan/initial.cpp, derived from the file name) and a message formatted with fmt.
+// Records above the maximum level are dropped before they are formatted. Until a logger is
+// installed every record is dropped.
+//
+// Any thread may log; the level is read and written atomically.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace support::log {
+
+// Most severe first; a record passes when its level <= the maximum level.
+enum class Level : int { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
+
+// "ERROR", "WARN", "INFO", "DEBUG", "TRACE" ("OFF" for Off).
+std::string_view level_name(Level level);
+
+struct Metadata {
+    Level level;
+    std::string_view target;
+};
+
+struct Record {
+    Metadata metadata;
+    std::string_view message;
+};
+
+class Logger {
+public:
+    virtual ~Logger() = default;
+    virtual bool enabled(const Metadata& metadata) const = 0;
+    virtual void log(const Record& record) = 0;
+    virtual void flush() = 0;
+};
+
+struct SetLoggerError {
+    std::string_view message() const
+    {
+        return "attempted to set a logger after the logging system was already initialized";
+    }
+};
+
+// Installs the process-wide logger once; a second call refuses and drops `logger`.
+[[nodiscard]] std::expected<void, SetLoggerError> set_logger(std::unique_ptr<Logger> logger);
+
+void set_max_level(Level level);
+Level max_level();
+
+inline bool level_enabled(Level level)
+{
+    return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max_level());
+}
+
+// The target of a source file: its path below the project root, directories joined by
+// "::", hyphens made underscores, extension dropped.
+std::string target_from_file(std::string_view file);
+
+// Hands one record to the installed logger, if any.
+void dispatch(Level level, std::string_view target, std::string_view message);
+
+template<typename... Args>
+void write(Level level, std::string_view file, fmt::format_string<Args...> format, Args&&... args)
+{
+    if (!level_enabled(level))
+        return;
+    std::string message;
+    try {
+        message = fmt::format(format, std::forward<Args>(args)...);
+    } catch (...) {
+        message = "[log message could not be formatted]";
+    }
+    dispatch(level, target_from_file(file), message);
+}
+
+// For tests and the rare caller that has its target in hand.
+template<typename... Args>
+void write_to(Level level, std::string_view target, fmt::format_string<Args...> format,
+              Args&&... args)
+{
+    if (!level_enabled(level))
+        return;
+    dispatch(level, target, fmt::format(format, std::forward<Args>(args)...));
+}
+
+} // namespace support::log
+
+#define QVX_LOG(level, ...) ::support::log::write((level), __FILE__, __VA_ARGS__)
+#define QVX_ERROR(...) QVX_LOG(::support::log::Level::Error, __VA_ARGS__)
+#define QVX_WARN(...) QVX_LOG(::support::log::Level::Warn, __VA_ARGS__)
+#define QVX_INFO(...) QVX_LOG(::support::log::Level::Info, __VA_ARGS__)
+#define QVX_DEBUG(...) QVX_LOG(::support::log::Level::Debug, __VA_ARGS__)
+#define QVX_TRACE(...) QVX_LOG(::support::log::Level::Trace, __VA_ARGS__)
