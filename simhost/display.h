@@ -1,0 +1,75 @@
+// The display side of the substitute host: host windows, monitors and the mouse, the
+// OpenGL context and frame drawing, screenshots, and input injection.
+//
+// The core host (host.h) calls init() before it loads a plug-in, draw_frame() at the end of
+// every frame, plugin_unloaded() after a plug-in's XPluginStop, and shutdown() last. Tests and
+// the scenario runner call the input and query functions between frames.
+#pragma once
+
+#include "xplm/sdk/xplm_sdk.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simhost::display {
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0; // global boxels, y up
+};
+
+struct Config {
+    // The global desktop, in boxels; the framebuffer has the same size in pixels.
+    Rect desktop { 0, 800, 1280, 0 };
+    // Monitors where the simulator runs full-screen, in global boxels (none = windowed).
+    std::vector<Rect> full_screen_monitors { { 0, 800, 1280, 0 } };
+    // Monitors as the OS sees them, in OS pixels; same indices.
+    std::vector<Rect> os_monitors { { 0, 800, 1280, 0 } };
+    bool vr_enabled = false;
+    // Offscreen rendering through EGL; false runs without any OpenGL (no screenshots).
+    bool opengl = true;
+};
+
+// Creates the OpenGL context (EGL surfaceless, compatibility profile) and publishes the view
+// datarefs. Returns false with a reason on stderr when OpenGL cannot be set up.
+bool init(const Config& config);
+void shutdown();
+
+// Draws every visible window in layer and z order into the desktop framebuffer.
+void draw_frame();
+
+// Drops every window the plug-in left behind, reporting each on stderr.
+void plugin_unloaded(XPLMPluginID plugin);
+
+// Input, in global boxels. Each goes to the window under the point (or with focus for keys)
+// with the current plug-in set to the window's owner.
+void mouse_move(int x, int y);
+void mouse_down(int x, int y);
+void mouse_drag(int x, int y);
+void mouse_up(int x, int y);
+void click(int x, int y); // down and up at one point
+void right_click(int x, int y);
+void wheel(int x, int y, int clicks, int axis = 0);
+// One keystroke: `key` is the character (or XPLM key code), `virtual_key` an XPLM_VK_ code;
+// flags are XPLMKeyFlags without the down/up bits, which press_key adds itself.
+void press_key(unsigned char key, unsigned char virtual_key, int flags = 0);
+
+// Test hooks acting as the user would.
+void user_close(XPLMWindowID window);  // the close box: hides the window
+void user_pop_out(XPLMWindowID window); // moves it to an OS window
+void set_vr_enabled(bool enabled);
+
+// Queries.
+std::vector<XPLMWindowID> windows(); // all live windows, in creation order
+std::optional<std::string> window_title(XPLMWindowID window);
+std::optional<Rect> window_geometry(XPLMWindowID window);
+XPLMWindowID keyboard_focus();
+
+// Writes the last drawn frame as an RGB PNG; false when OpenGL is off or the write failed.
+bool save_screenshot(const std::filesystem::path& path);
+// One pixel of the last drawn frame at a point in global boxels, as RGB.
+std::optional<std::array<unsigned char, 3>> pixel(int x, int y);
+
+} // namespace simhost::display
