@@ -1,3 +1,15 @@
+# The display side of the substitute host: windows and input, OpenGL through EGL
+# (surfaceless, Mesa), the XPLMGraphics calls, PNG screenshots.
+find_package(OpenGL REQUIRED COMPONENTS EGL)
+find_package(PNG REQUIRED)
+
 set(SIMHOST_DISPLAY_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/display.cpp)
-set(SIMHOST_DISPLAY_LIBS)
+    ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/graphics.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/render.cpp)
+# Only EGL is linked: the host resolves its GL calls through eglGetProcAddress and pins
+# libGL.so.1 for the plug-ins with dlopen at start-up.
+set(SIMHOST_DISPLAY_LIBS OpenGL::EGL PNG::PNG ${CMAKE_DL_LIBS})
+
+include(${CMAKE_CURRENT_LIST_DIR}/display_tests.cmake)

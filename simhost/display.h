@@ -18,6 +18,7 @@ namespace simhost::display {
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0; // global boxels, y up
+    bool operator==(const Rect&) const = default;
 };
 
 struct Config {
@@ -30,6 +31,28 @@ struct Config {
     bool vr_enabled = false;
     // Offscreen rendering through EGL; false runs without any OpenGL (no screenshots).
     bool opengl = true;
+    // Where the desktop sits in the framebuffer, in pixels from its lower-left corner. A
+    // non-zero origin makes sim/graphics/view/viewport (left, bottom, right, top) differ from
+    // a (x, y, width, height) reading, which a correct reader must not confuse.
+    int viewport_x = 0;
+    int viewport_y = 0;
+};
+
+// The host's window decoration (decoration 1, RoundRectangle), outside the client rectangle
+// that the window's geometry gives: a title bar above it, a frame on the other three sides.
+// A press on the title bar moves the window, on the frame (or the title bar's top
+// TITLE_GRIP boxels) resizes it; the close box sits at the right of the title bar.
+inline constexpr int TITLE_BAR_HEIGHT = 20;
+inline constexpr int FRAME_WIDTH = 4;
+inline constexpr int TITLE_GRIP = 3;
+inline constexpr int CLOSE_BOX_SIZE = 12;
+
+// What the view datarefs publish right now: inside a draw callback the matrices and viewport
+// GL holds for that window, otherwise the desktop's.
+struct View {
+    std::array<float, 16> modelview {};  // column-major
+    std::array<float, 16> projection {}; // column-major
+    std::array<int, 4> viewport {};      // left, bottom, right, top in framebuffer pixels
 };
 
 // Creates the OpenGL context (EGL surfaceless, compatibility profile) and publishes the view
@@ -66,10 +89,19 @@ std::vector<XPLMWindowID> windows(); // all live windows, in creation order
 std::optional<std::string> window_title(XPLMWindowID window);
 std::optional<Rect> window_geometry(XPLMWindowID window);
 XPLMWindowID keyboard_focus();
+// The cursor the window under the mouse asked for at the last mouse_move.
+XPLMCursorStatus cursor();
+// The close box of a decorated window, in global boxels (none for other decorations).
+std::optional<Rect> close_box(XPLMWindowID window);
+View published_view();
 
 // Writes the last drawn frame as an RGB PNG; false when OpenGL is off or the write failed.
 bool save_screenshot(const std::filesystem::path& path);
 // One pixel of the last drawn frame at a point in global boxels, as RGB.
 std::optional<std::array<unsigned char, 3>> pixel(int x, int y);
+// The same for a popped-out or VR window's own framebuffer, at a point in the window's
+// global boxel rectangle (which maps 1:1 onto it).
+bool save_window_screenshot(XPLMWindowID window, const std::filesystem::path& path);
+std::optional<std::array<unsigned char, 3>> window_pixel(XPLMWindowID window, int x, int y);
 
 } // namespace simhost::display
