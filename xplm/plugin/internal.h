@@ -1,0 +1,20 @@
+// The counterparts of the five exports: start, stop, enable, disable and messages.
+//
+// Each catches every failure of the plug-in object: nothing propagates into the host.
+// The only ways out are their results and, for the errors that leave no way on (no
+// native-paths feature, no entry for this plug-in, no object where one must be, a call
+// from a thread other than the starting one), ending the process after saying why in the
+// host log and on standard error.
+#pragma once
+
+#include "xplm/sdk/xplm_sdk.h"
+
+namespace xplm::plugin::internal {
+
+int xplugin_start(char* name, char* signature, char* description);
+void xplugin_stop();
+int xplugin_enable();
+void xplugin_disable();
+void xplugin_receive_message(XPLMPluginID from, int message, void* param);
+
+} // namespace xplm::plugin::internal

@@ -1,0 +1,38 @@
+#include "zqxp/xplog.h"
+
+#include "xplm/sdk/xplm_sdk.h"
+
+namespace zqxp::xplog {
+
+std::string XPLogInternal::format_line(const support::log::Record& record) const
+{
+    std::string line;
+    line.reserve(m_name.size() + record.message.size() + 12);
+    line += m_name;
+    line += ':';
+    line += support::log::level_name(record.metadata.level);
+    line += " - ";
+    line += record.message;
+    line += '\n';
+    if (line.find('\0') != std::string::npos)
+        return "[xplm] Invalid debug message\n";
+    return line;
+}
+
+void XPLogInternal::log(const support::log::Record& record)
+{
+    // One host call per record, nothing buffered, no lock of our own.
+    std::string line = format_line(record);
+    XPLMDebugString(line.c_str());
+}
+
+support::Result<void> init_xplog(std::string_view name)
+{
+    auto installed = support::log::set_logger(std::make_unique<XPLogInternal>(std::string(name)));
+    support::log::set_max_level(support::log::Level::Trace);
+    if (!installed)
+        QVX_TRACE("Failed to set logger; perhaps we already have one? Reason: {}", installed.error().message());
+    return {};
+}
+
+} // namespace zqxp::xplog
