@@ -1,0 +1,257 @@
+#include "host_fixture.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace simhost::testing {
+namespace {
+
+constexpr int ACT_RELOAD = 0x7E000003;
+constexpr int ACT_LEAK = 0x7E000004;
+constexpr int ACT_BEGIN = 0x7E000005;
+
+// The lines the test plug-in wrote, in order, without its prefix.
+std::vector<std::string> plugin_lines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        auto end = log.find('\n', start);
+        auto line = log.substr(start, end - start);
+        if (line.starts_with("test_plugin: "))
+            lines.push_back(line.substr(13));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+class Plugins : public HostTest {
+protected:
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.fake_plugins = { { "DataRefEditor", "/x/Resources/plugins/DataRefEditor.xpl",
+                             "xplanesdk.examples.DataRefEditor", "A plugin that shows all data refs!." },
+                           fake_plugin_with_bad_description() };
+        return c;
+    }
+    XPLMPluginID load()
+    {
+        auto id = host->load_plugin(SIMHOST_TEST_PLUGIN);
+        EXPECT_TRUE(id) << (id ? "" : id.error().full());
+        return id.value_or(-1);
+    }
+};
+
+TEST_F(Plugins, LoadStartsAndEnablesAndUnloadDisablesAndStops)
+{
+    auto id = load();
+    auto identity = host->plugin_identity(id);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->name, "Simhost Test");
+    EXPECT_EQ(identity->signature, "com.tavrenko.simhost_test");
+    EXPECT_EQ(identity->description, "Exercises the substitute host");
+    EXPECT_EQ(identity->start_result, 1);
+    EXPECT_EQ(identity->enable_result, 1);
+    EXPECT_EQ(host->find_plugin("com.tavrenko.simhost_test"), id);
+
+    host->run_frames(3);
+    EXPECT_EQ(host->dataref_text("simhost_test/loop_calls"), "3");
+    host->unload_plugin(id);
+    EXPECT_EQ(plugin_lines(host->log_text()),
+              (std::vector<std::string> { "start id " + std::to_string(id), "enable",
+                                          "datarefs added " + std::to_string(XPLMCountDataRefs()),
+                                          "disable", "stop" }));
+    EXPECT_TRUE(host->reports().empty()) << host->reports().front();
+    EXPECT_FALSE(host->plugin_identity(id));
+    // Its datarefs are orphaned, not gone.
+    EXPECT_NE(XPLMFindDataRef("simhost_test/value"), nullptr);
+    EXPECT_EQ(XPLMCanWriteDataRef(XPLMFindDataRef("simhost_test/value")), 0);
+}
+
+TEST_F(Plugins, LoadErrorsCarryTheDlopenText)
+{
+    auto missing = host->load_plugin("/nonexistent/plugin.xpl");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().full().find("/nonexistent/plugin.xpl"), std::string::npos);
+    // A shared object without the entry points is refused too.
+    auto not_a_plugin = host->load_plugin("libm.so.6");
+    ASSERT_FALSE(not_a_plugin);
+    EXPECT_NE(not_a_plugin.error().full().find("missing entry point XPluginStart"), std::string::npos);
+}
+
+TEST_F(Plugins, AFailedStartIsNotEnabledAndGetsNoMessages)
+{
+    setenv("SIMHOST_TEST_FAIL_START", "1", 1);
+    auto id = load();
+    unsetenv("SIMHOST_TEST_FAIL_START");
+    auto identity = host->plugin_identity(id);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->start_result, 0);
+    EXPECT_FALSE(identity->enable_result);
+    host->send_message(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_CRASHED);
+    host->unload_plugin(id);
+    EXPECT_EQ(plugin_lines(host->log_text()), (std::vector<std::string> { "start id " + std::to_string(id), "stop" }));
+}
+
+TEST_F(Plugins, TableHoldsXPlaneFakesAndLoadedPlugins)
+{
+    auto id = load();
+    ASSERT_EQ(XPLMCountPlugins(), 4);
+    EXPECT_EQ(XPLMGetNthPlugin(0), XPLM_PLUGIN_XPLANE);
+    EXPECT_EQ(XPLMGetNthPlugin(3), id);
+    EXPECT_EQ(XPLMGetNthPlugin(4), XPLM_NO_PLUGIN_ID);
+    auto dre = XPLMFindPluginBySignature("xplanesdk.examples.DataRefEditor");
+    EXPECT_EQ(dre, 1);
+    EXPECT_EQ(XPLMFindPluginBySignature("no.such.plugin"), XPLM_NO_PLUGIN_ID);
+
+    std::array<char, 256> name {}, path {}, signature {}, description {};
+    XPLMGetPluginInfo(dre, name.data(), path.data(), signature.data(), description.data());
+    EXPECT_STREQ(name.data(), "DataRefEditor");
+    EXPECT_STREQ(description.data(), "A plugin that shows all data refs!.");
+    XPLMGetPluginInfo(id, nullptr, path.data(), nullptr, nullptr);
+    EXPECT_TRUE(std::string(path.data()).ends_with("simhost_test_plugin.xpl"));
+    XPLMGetPluginInfo(2, nullptr, nullptr, nullptr, description.data());
+    EXPECT_STREQ(description.data(), fake_plugin_with_bad_description().description.c_str());
+
+    name.fill('x');
+    XPLMGetPluginInfo(99, name.data(), nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name.data(), ""); // unknown id
+}
+
+class LongTexts : public Plugins {
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.fake_plugins = { { std::string(300, 'n'), "/p", "long", "d" } };
+        return c;
+    }
+};
+
+TEST_F(LongTexts, PluginInfoIsCutAt255BytesAndANul)
+{
+    std::array<char, 300> name;
+    name.fill('x');
+    XPLMGetPluginInfo(1, name.data(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::strlen(name.data()), 255u);
+    EXPECT_EQ(name[256], 'x');
+}
+
+TEST_F(Plugins, MessagesReachEnabledPluginsWithTheSender)
+{
+    load();
+    host->send_message(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED);
+    host->send_message(1, 0x01000000, nullptr);
+    auto lines = plugin_lines(host->log_text());
+    EXPECT_EQ(lines.at(2), "message 0 102");
+    EXPECT_EQ(lines.at(3), "message 1 16777216");
+}
+
+TEST_F(Plugins, ReloadWaitsForTheCallbackThenCyclesThePlugin)
+{
+    auto id = load();
+    host->run_frames(1);
+    host->send_message(XPLM_PLUGIN_XPLANE, ACT_RELOAD);
+    auto lines = plugin_lines(host->log_text());
+    auto from = std::find(lines.begin(), lines.end(), "message 0 " + std::to_string(ACT_RELOAD));
+    ASSERT_NE(from, lines.end());
+    EXPECT_EQ(std::vector<std::string>(from + 1, lines.end()),
+              (std::vector<std::string> { "reload requested", "disable", "stop", "start id " + std::to_string(id), "enable" }));
+    EXPECT_TRUE(host->reports().empty());
+    host->run_frames(2);
+    EXPECT_EQ(host->dataref_text("simhost_test/loop_calls"), "2"); // a fresh copy runs
+}
+
+TEST_F(Plugins, LeftoversAreReportedAndDroppedAtUnload)
+{
+    auto id = load();
+    host->send_message(XPLM_PLUGIN_XPLANE, ACT_LEAK);
+    host->send_message(XPLM_PLUGIN_XPLANE, ACT_BEGIN);
+    host->unload_plugin(id);
+    std::string all;
+    for (const auto& r : host->reports())
+        all += r + "\n";
+    EXPECT_NE(all.find("a flight loop"), std::string::npos) << all;
+    EXPECT_NE(all.find("1 command handler(s) on sim/none/none"), std::string::npos) << all;
+    EXPECT_NE(all.find("1 unbalanced Begin(s) of sim/none/none"), std::string::npos) << all;
+    EXPECT_NE(all.find("menu \"Leaked\""), std::string::npos) << all;
+    // Nothing of it runs any more: the library is gone.
+    host->run_frames(2);
+    ASSERT_TRUE(host->command_once("sim/none/none"));
+    EXPECT_EQ(host->dump_menus(), "Plugins\n");
+}
+
+TEST_F(Plugins, MenuClickCallsTheHandlerWithTheRefsAsGiven)
+{
+    load();
+    EXPECT_EQ(host->dump_menus(), "Plugins\n  Simhost Test\n    Say hello\n");
+    ASSERT_TRUE(host->click_menu("Plugins/Simhost Test/Say hello"));
+    EXPECT_TRUE(host->log_contains("test_plugin: menu 11 22\n"));
+    auto missing = host->click_menu("Plugins/Simhost Test/Say goodbye");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().full(),
+              "clicking menu Plugins/Simhost Test/Say goodbye: no item \"Say goodbye\" in menu \"Simhost Test\"");
+}
+
+using Utilities = HostTest;
+
+TEST_F(Utilities, PathsVersionsAndLanguage)
+{
+    std::array<char, 512> path {};
+    XPLMGetSystemPath(path.data());
+    auto root = std::filesystem::absolute(source_dir() / "examples" / "xplane").lexically_normal();
+    EXPECT_EQ(std::string(path.data()), root.string() + "/");
+    XPLMGetPrefsPath(path.data());
+    EXPECT_EQ(std::string(path.data()), root.string() + "/Output/preferences/X-Plane.prf");
+    EXPECT_TRUE(std::filesystem::exists(root / "Output" / "preferences" / "Miscellaneous.prf"));
+
+    int xp = 0, xplm = 0, id = 0;
+    XPLMGetVersions(&xp, &xplm, &id);
+    EXPECT_EQ(xp, 12100);
+    EXPECT_EQ(xplm, 400);
+    EXPECT_EQ(id, xplm_Host_XPlane);
+    XPLMGetVersions(nullptr, nullptr, nullptr);
+    EXPECT_EQ(XPLMGetLanguage(), xplm_Language_English);
+    EXPECT_EQ(XPLMHasFeature("XPLM_USE_NATIVE_PATHS"), 1);
+    EXPECT_EQ(XPLMHasFeature("XPLM_NO_SUCH_FEATURE"), 0);
+
+    std::array<char, 256> name {};
+    XPLMGetNthAircraftModel(XPLM_USER_AIRCRAFT, name.data(), path.data());
+    EXPECT_STREQ(name.data(), "Cessna_172SP.acf");
+    EXPECT_TRUE(std::filesystem::exists(path.data())) << path.data();
+}
+
+TEST_F(Utilities, DebugStringAppendsAndFlushes)
+{
+    XPLMDebugString("one\n");
+    XPLMDebugString(nullptr);
+    XPLMDebugString("two\n");
+    EXPECT_EQ(host->log_text(), "one\ntwo\n");
+    EXPECT_EQ(host->debug_strings_off_main_thread(), 0);
+    std::thread([] { XPLMDebugString("three\n"); }).join();
+    EXPECT_EQ(host->debug_strings_off_main_thread(), 1);
+    EXPECT_TRUE(host->log_contains("three\n"));
+}
+
+TEST_F(Plugins, SceneryReloadAndNewAircraftAreAnnouncedNextFrame)
+{
+    load();
+    {
+        CallingPlugin calling(1);
+        XPLMReloadScenery();
+        XPLMReloadScenery();
+        XPLMSetUsersAircraft("/x/Aircraft/Other/other.acf");
+    }
+    EXPECT_EQ(host->reload_scenery_calls(), 2);
+    EXPECT_EQ(host->users_aircraft_set(), "/x/Aircraft/Other/other.acf");
+    EXPECT_FALSE(host->log_contains("message 0 104"));
+    host->run_frames(1);
+    EXPECT_EQ(count_of(host->log_text(), "message 0 104"), 1);
+    EXPECT_EQ(count_of(host->log_text(), "message 0 102"), 1);
+}
+
+} // namespace
+} // namespace simhost::testing

@@ -1,0 +1,122 @@
+#include "host_fixture.h"
+
+namespace simhost::testing {
+namespace {
+
+struct Loop {
+    std::string name;
+    std::vector<std::int64_t> frames; // the frames it was called in
+    std::vector<float> since_last;
+    float answer = 0;
+    XPLMFlightLoopID destroy = nullptr; // destroyed from inside the callback
+};
+std::string ORDER;
+
+float run(float since_last, float, int counter, void* refcon)
+{
+    auto* loop = static_cast<Loop*>(refcon);
+    loop->frames.push_back(counter);
+    loop->since_last.push_back(since_last);
+    ORDER += loop->name + " ";
+    if (loop->destroy)
+        XPLMDestroyFlightLoop(std::exchange(loop->destroy, nullptr));
+    return loop->answer;
+}
+
+XPLMFlightLoopID create(Loop& loop, XPLMFlightLoopPhaseType phase = xplm_FlightLoop_Phase_BeforeFlightModel)
+{
+    XPLMCreateFlightLoop_t params { sizeof(XPLMCreateFlightLoop_t), phase, run, &loop };
+    return XPLMCreateFlightLoop(&params);
+}
+
+class Processing : public HostTest {
+protected:
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.frame_step = 0.25f; // exact in binary: seconds schedules land on frames
+        return c;
+    }
+};
+
+TEST_F(Processing, ScheduleAndCallbackResultsDecideTheFrames)
+{
+    struct Row {
+        const char* name;
+        float schedule; // before frame 1, relative to now
+        float answer;   // what the callback returns
+        std::vector<std::int64_t> frames;
+    };
+    const Row rows[] = {
+        { "unscheduled", 0, -1, {} },
+        { "next loop, then every loop", -1, -1, { 1, 2, 3, 4, 5, 6 } },
+        { "next loop, then stop", -1, 0, { 1 } },
+        { "minus zero stops", -1, -0.0f, { 1 } },
+        { "every second loop", -2, -2, { 2, 4, 6 } },
+        { "half a second", 0.5f, 0.5f, { 2, 4, 6 } },
+        { "a second, then each loop", 1.0f, -1, { 4, 5, 6 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host = nullptr;
+        host = std::make_unique<Host>(config());
+        Loop loop { .answer = row.answer };
+        auto id = create(loop);
+        ASSERT_NE(id, nullptr);
+        if (row.schedule != 0)
+            XPLMScheduleFlightLoop(id, row.schedule, 1);
+        host->run_frames(6);
+        EXPECT_EQ(loop.frames, row.frames);
+        XPLMDestroyFlightLoop(id);
+    }
+}
+
+TEST_F(Processing, PhaseZeroRunsBeforePhaseOneAndTheClockAdvances)
+{
+    Loop after { .name = "after" }, before { .name = "before" };
+    auto a = create(after, xplm_FlightLoop_Phase_AfterFlightModel);
+    auto b = create(before, xplm_FlightLoop_Phase_BeforeFlightModel);
+    XPLMScheduleFlightLoop(a, -1, 1);
+    XPLMScheduleFlightLoop(b, -1, 1);
+    after.answer = before.answer = -1;
+    EXPECT_EQ(XPLMGetElapsedTime(), 0.0f);
+    host->run_frames(2);
+    EXPECT_EQ(XPLMGetElapsedTime(), 0.5f);
+    ORDER.clear();
+    host->run_frames(1);
+    EXPECT_EQ(ORDER, "before after ");
+    EXPECT_EQ(before.since_last.back(), 0.25f);
+}
+
+TEST_F(Processing, DestroyingDuringDispatchIsSafe)
+{
+    Loop self, victim, killer;
+    auto s = create(self);
+    auto v = create(victim);
+    auto k = create(killer);
+    (void)v;
+    self.destroy = s;   // destroys itself
+    killer.destroy = v; // destroys a loop already run this frame
+    for (auto id : { s, v, k })
+        XPLMScheduleFlightLoop(id, -1, 1);
+    self.answer = victim.answer = killer.answer = -1;
+    host->run_frames(3);
+    EXPECT_EQ(self.frames, (std::vector<std::int64_t> { 1 }));
+    EXPECT_EQ(victim.frames, (std::vector<std::int64_t> { 1 }));
+    EXPECT_EQ(killer.frames, (std::vector<std::int64_t> { 1, 2, 3 }));
+    XPLMScheduleFlightLoop(s, -1, 1); // a destroyed id is ignored
+    XPLMDestroyFlightLoop(k);
+}
+
+TEST_F(Processing, CreateChecksTheRecord)
+{
+    Loop loop;
+    XPLMCreateFlightLoop_t params { 16, 0, run, &loop };
+    EXPECT_EQ(XPLMCreateFlightLoop(&params), nullptr);
+    EXPECT_EQ(XPLMCreateFlightLoop(nullptr), nullptr);
+    params = { sizeof params, 0, nullptr, &loop };
+    EXPECT_EQ(XPLMCreateFlightLoop(&params), nullptr);
+}
+
+} // namespace
+} // namespace simhost::testing

@@ -1,0 +1,130 @@
+// A tiny plug-in the host's own tests load. It logs each entry point to Log.txt, keeps a
+// menu, a flight loop and a dataref, and performs one action per private message so a test
+// can drive it from outside:
+//   ACT_RELOAD      XPLMReloadPlugins from inside the message handler
+//   ACT_LEAK        registers a flight loop, a command handler and a menu it never removes
+//   ACT_BEGIN       XPLMCommandBegin on sim/none/none, never ended
+// Set SIMHOST_TEST_FAIL_START=1 to make XPluginStart return 0.
+#include "xplm/sdk/xplm_sdk.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int ACT_RELOAD = 0x7E000003;
+constexpr int ACT_LEAK = 0x7E000004;
+constexpr int ACT_BEGIN = 0x7E000005;
+
+XPLMMenuID MENU = nullptr;
+int MENU_ITEM = -1;
+XPLMFlightLoopID LOOP = nullptr;
+XPLMDataRef VALUE_REF = nullptr;
+int VALUE = 0;
+int LOOP_CALLS = 0;
+
+void say(const char* format, long a = 0, long b = 0)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, format, a, b);
+    XPLMDebugString(line);
+}
+
+void on_menu(void* menu_ref, void* item_ref)
+{
+    say("test_plugin: menu %ld %ld\n", reinterpret_cast<long>(menu_ref), reinterpret_cast<long>(item_ref));
+}
+
+float on_loop(float, float, int, void*)
+{
+    ++LOOP_CALLS;
+    return -1.0f;
+}
+
+int read_value(void*) { return VALUE; }
+void write_value(void*, int value) { VALUE = value; }
+int read_calls(void*) { return LOOP_CALLS; }
+
+float leaked_loop(float, float, int, void*) { return -1.0f; }
+int leaked_handler(XPLMCommandRef, XPLMCommandPhase, void*) { return 1; }
+
+} // namespace
+
+extern "C" {
+
+XPLM_API int XPluginStart(char* name, char* signature, char* description)
+{
+    std::strcpy(name, "Simhost Test");
+    std::strcpy(signature, "com.tavrenko.simhost_test");
+    std::strcpy(description, "Exercises the substitute host");
+    say("test_plugin: start id %ld\n", XPLMGetMyID());
+    if (const char* fail = std::getenv("SIMHOST_TEST_FAIL_START"); fail && *fail == '1')
+        return 0;
+    XPLMEnableFeature("XPLM_WANTS_DATAREF_NOTIFICATIONS", 1);
+
+    int item = XPLMAppendMenuItem(XPLMFindPluginsMenu(), "Simhost Test", nullptr, 0);
+    MENU = XPLMCreateMenu("Simhost Test", XPLMFindPluginsMenu(), item, on_menu, reinterpret_cast<void*>(11));
+    MENU_ITEM = XPLMAppendMenuItem(MENU, "Say hello", reinterpret_cast<void*>(22), 0);
+
+    XPLMCreateFlightLoop_t params { sizeof(XPLMCreateFlightLoop_t), xplm_FlightLoop_Phase_AfterFlightModel, on_loop, nullptr };
+    LOOP = XPLMCreateFlightLoop(&params);
+    XPLMScheduleFlightLoop(LOOP, -1.0f, 1);
+
+    VALUE_REF = XPLMRegisterDataAccessor("simhost_test/value", xplmType_Int, 1, read_value, write_value,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+    XPLMRegisterDataAccessor("simhost_test/loop_calls", xplmType_Int, 0, read_calls, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr);
+    return 1;
+}
+
+XPLM_API void XPluginStop(void)
+{
+    say("test_plugin: stop\n");
+    if (LOOP)
+        XPLMDestroyFlightLoop(LOOP);
+    LOOP = nullptr;
+    if (MENU) {
+        XPLMDestroyMenu(MENU);
+        XPLMRemoveMenuItem(XPLMFindPluginsMenu(), 0);
+    }
+    MENU = nullptr;
+    if (VALUE_REF)
+        XPLMUnregisterDataAccessor(VALUE_REF);
+    if (auto calls = XPLMFindDataRef("simhost_test/loop_calls"))
+        XPLMUnregisterDataAccessor(calls);
+    VALUE_REF = nullptr;
+    LOOP_CALLS = 0;
+}
+
+XPLM_API int XPluginEnable(void)
+{
+    say("test_plugin: enable\n");
+    return 1;
+}
+
+XPLM_API void XPluginDisable(void) { say("test_plugin: disable\n"); }
+
+XPLM_API void XPluginReceiveMessage(XPLMPluginID from, int message, void* param)
+{
+    if (message == XPLM_MSG_DATAREFS_ADDED && param) {
+        say("test_plugin: datarefs added %ld\n", *static_cast<int*>(param));
+        return;
+    }
+    say("test_plugin: message %ld %ld\n", from, message);
+    if (message == ACT_RELOAD) {
+        XPLMReloadPlugins();
+        say("test_plugin: reload requested\n");
+    } else if (message == ACT_LEAK) {
+        XPLMCreateFlightLoop_t params { sizeof(XPLMCreateFlightLoop_t), 0, leaked_loop, nullptr };
+        XPLMScheduleFlightLoop(XPLMCreateFlightLoop(&params), -1.0f, 1);
+        XPLMRegisterCommandHandler(XPLMFindCommand("sim/none/none"), leaked_handler, 1, nullptr);
+        XPLMCreateMenu("Leaked", nullptr, 0, on_menu, nullptr);
+    } else if (message == ACT_BEGIN) {
+        XPLMCommandBegin(XPLMFindCommand("sim/none/none"));
+    }
+}
+
+} // extern "C"
