@@ -73,12 +73,19 @@ void copy_in(T* target, std::size_t length, const T* values, int offset, int cou
     std::memcpy(target + offset, values, n * sizeof(T));
 }
 
-DataRefEntry* live_entry(const char* function, XPLMDataRef ref)
+// The active host's registry. Without a host (the display side's own tests run without
+// one) a process-wide registry with no simulator datarefs stands in, so datarefs that X-Plane
+// itself publishes still work.
+DataRegistry& registry()
 {
-    auto* host = host_for(function);
-    if (!host)
-        return nullptr;
-    auto* e = host->datarefs().entry(ref);
+    static DataRegistry STANDALONE;
+    auto* host = Host::active();
+    return host ? host->datarefs() : STANDALONE;
+}
+
+DataRefEntry* live_entry(const char*, XPLMDataRef ref)
+{
+    auto* e = registry().entry(ref);
     if (!e || e->orphaned)
         return nullptr;
     return e;
@@ -260,16 +267,14 @@ using simhost::copy_in;
 using simhost::copy_out;
 using simhost::live_entry;
 using simhost::note_api_call;
+using simhost::registry;
 
 extern "C" {
 
 XPLM_API XPLMDataRef XPLMFindDataRef(const char* name)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !name)
-        return nullptr;
-    return host->datarefs().find(name);
+    return name ? registry().find(name) : nullptr;
 }
 
 XPLM_API int XPLMCanWriteDataRef(XPLMDataRef ref)
@@ -282,8 +287,7 @@ XPLM_API int XPLMCanWriteDataRef(XPLMDataRef ref)
 XPLM_API XPLMDataTypeID XPLMGetDataRefTypes(XPLMDataRef ref)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    auto* e = host ? host->datarefs().entry(ref) : nullptr;
+    auto* e = registry().entry(ref);
     return e ? e->types : xplmType_Unknown;
 }
 
@@ -439,16 +443,15 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(
     XPLMGetDatab_f readData, XPLMSetDatab_f writeData, void* readRefcon, void* writeRefcon)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !name || !*name)
+    if (!name || !*name)
         return nullptr;
     simhost::Accessors accessors { readInt, writeInt, readFloat, writeFloat, readDouble, writeDouble,
                                    readIntArray, writeIntArray, readFloatArray, writeFloatArray,
                                    readData, writeData, readRefcon, writeRefcon };
     bool added = false;
-    auto ref = host->datarefs().register_accessor(name, types, isWritable != 0, accessors,
-                                                  simhost::current_plugin(), added);
-    if (added)
+    auto ref = registry().register_accessor(name, types, isWritable != 0, accessors,
+                                            simhost::current_plugin(), added);
+    if (auto* host = simhost::Host::active(); host && added)
         host->queue_message(XPLM_MSG_DATAREFS_ADDED, true);
     return ref;
 }
@@ -456,33 +459,29 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(
 XPLM_API void XPLMUnregisterDataAccessor(XPLMDataRef ref)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->datarefs().unregister(ref);
+    registry().unregister(ref);
 }
 
 XPLM_API int XPLMCountDataRefs(void)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    return host ? host->datarefs().count() : 0;
+    return registry().count();
 }
 
 XPLM_API void XPLMGetDataRefsByIndex(int offset, int count, XPLMDataRef* outDataRefs)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !outDataRefs || offset < 0 || count <= 0)
+    if (!outDataRefs || offset < 0 || count <= 0)
         return;
     // Slots past the end are left as the caller set them.
-    for (int i = 0; i < count && offset + i < host->datarefs().count(); ++i)
-        outDataRefs[i] = host->datarefs().handle_at(offset + i);
+    for (int i = 0; i < count && offset + i < registry().count(); ++i)
+        outDataRefs[i] = registry().handle_at(offset + i);
 }
 
 XPLM_API void XPLMGetDataRefInfo(XPLMDataRef ref, XPLMDataRefInfo_t* outInfo)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    auto* e = host ? host->datarefs().entry(ref) : nullptr;
+    auto* e = registry().entry(ref);
     if (!e || !outInfo)
         return;
     // Fill only the fields that fit in the caller's structSize.
