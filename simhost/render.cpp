@@ -206,10 +206,10 @@ Target& Target::operator=(Target&& other) noexcept
 
 Target::~Target()
 {
-    // The context may already be gone at process exit; then GL freed everything with it.
     if (!m_fbo || !GL_LOADED)
         return;
-    GL_TABLE.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Deleting the bound framebuffer unbinds it; any other binding (a callback may destroy
+    // another window while drawing into the desktop) stays as it is.
     GL_TABLE.DeleteFramebuffers(1, &m_fbo);
     GLuint buffers[] = { m_colour, m_depth };
     GL_TABLE.DeleteRenderbuffers(2, buffers);

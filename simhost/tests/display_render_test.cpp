@@ -344,6 +344,25 @@ TEST_F(RenderTest, PoppedOutWindowDrawsIntoItsOwnFramebuffer)
     EXPECT_FALSE(window_pixel(w.id, 600, 0).has_value());
 }
 
+TEST_F(RenderTest, DestroyingAnotherWindowWhileDrawingKeepsTheFramebuffer)
+{
+    Probe& popped = make_window({ 500, 300, 700, 100 });
+    user_pop_out(popped.id);
+    Probe& drawer = make_window({ 100, 300, 300, 100 });
+    drawer.on_draw = [&](Probe&) {
+        if (popped.id) {
+            XPLMDestroyWindow(popped.id);
+            popped.id = nullptr;
+        }
+        quad({ 150, 250, 250, 150 }, 0.9f, 0.1f, 0.1f);
+    };
+    // Drawn first, the popped-out window gets its framebuffer; then it loses it inside the
+    // other window's callback.
+    draw_frame();
+    EXPECT_EQ(windows().size(), 1u);
+    expect_near(pixel(200, 200), RED, "drawing after the destroy");
+}
+
 TEST_F(RenderTest, GraphicsStateAndTextures)
 {
     const auto& gl = PluginGl::get();
