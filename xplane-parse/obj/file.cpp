@@ -1,0 +1,107 @@
+// The file: header, body and entries, and the point-data lines.
+#include "xplane-parse/obj/rules.h"
+
+namespace xplane_parse::obj {
+
+using namespace rules;
+using P = Obj8PointData;
+
+template<class I>
+StatusOf<I> Obj8PointData::parse(I& s, Obj8PointData& out)
+{
+    static constexpr FirstBytes POINT_STARTS {"VI"};
+    if (cannot_start(s, POINT_STARTS))
+        return error(s, ErrorKind::Tag);
+
+    auto numbers = [&]<class T>(I& s, std::string_view kw, T v) {
+        QVX_PARSE(keyword(s, kw));
+        QVX_PARSE(float_params(s, v.numbers));
+        return set(s, out, v);
+    };
+    return alt(
+        s, [&](I& s) { return numbers(s, "VT", Vt {}); }, [&](I& s) { return numbers(s, "VLINE", Vline {}); },
+        [&](I& s) { return numbers(s, "VLIGHT", Vlight {}); },
+        // IDX before IDX10: on "IDX10" it errs on the blanks it needs after "IDX".
+        [&](I& s) {
+            Idx v;
+            QVX_PARSE(keyword(s, "IDX"));
+            QVX_PARSE(usize_param(s, v.index));
+            return set(s, out, v);
+        },
+        [&](I& s) {
+            Idx10 v;
+            QVX_PARSE(keyword(s, "IDX10"));
+            for (auto& index : v.indices)
+                QVX_PARSE(usize_param(s, index));
+            return set(s, out, v);
+        });
+}
+
+template<class I>
+StatusOf<I> Obj8FileEntry::parse(I& s, Obj8FileEntry& out)
+{
+    QVX_PARSE(alt(
+        s,
+        [&](I& s) {
+            Obj8Directive directive;
+            QVX_PARSE(Obj8Directive::parse(s, directive));
+            return set(s, out, std::move(directive));
+        },
+        [&](I& s) {
+            Obj8Command command;
+            QVX_PARSE(Obj8Command::parse(s, command));
+            return set(s, out, std::move(command));
+        },
+        [&](I& s) {
+            Obj8PointData point;
+            QVX_PARSE(Obj8PointData::parse(s, point));
+            return set(s, out, point);
+        }));
+    space_or_comment(s);
+    return ok(s);
+}
+
+template<class I>
+StatusOf<I> Obj8FileBody::parse(I& s, Obj8FileBody& out)
+{
+    out.entries.clear();
+    return many0(s, [&](I& s) {
+        Obj8FileEntry entry;
+        QVX_PARSE(Obj8FileEntry::parse(s, entry));
+        out.entries.push_back(std::move(entry));
+        space_or_comment(s);
+        return ok(s);
+    });
+}
+
+template<class I>
+StatusOf<I> Obj8File::parse_header(I& s)
+{
+    QVX_PARSE(either_keyword(s, "A", "I"));
+    QVX_PARSE(line_end(s));
+    QVX_PARSE(keyword(s, "800"));
+    QVX_PARSE(line_end(s));
+    QVX_PARSE(keyword(s, "OBJ"));
+    space_or_comment(s);
+    return ok(s);
+}
+
+template<class I>
+StatusOf<I> Obj8File::parse(I& s, Obj8File& out)
+{
+    QVX_PARSE(parse_header(s));
+    return Obj8FileBody::parse(s, out.body);
+}
+
+#define QVX_POINT_DATA(I) template StatusOf<I> Obj8PointData::parse(I&, Obj8PointData&)
+#define QVX_ENTRY(I) template StatusOf<I> Obj8FileEntry::parse(I&, Obj8FileEntry&)
+#define QVX_BODY(I) template StatusOf<I> Obj8FileBody::parse(I&, Obj8FileBody&)
+#define QVX_HEADER(I) template StatusOf<I> Obj8File::parse_header(I&)
+#define QVX_FILE(I) template StatusOf<I> Obj8File::parse(I&, Obj8File&)
+QVX_INSTANTIATE_OBJ_RULE(QVX_POINT_DATA);
+QVX_INSTANTIATE_OBJ_RULE(QVX_ENTRY);
+QVX_INSTANTIATE_OBJ_RULE(QVX_BODY);
+QVX_INSTANTIATE_OBJ_RULE(QVX_HEADER);
+QVX_INSTANTIATE_OBJ_RULE(QVX_FILE);
+
+} // namespace xplane_parse::obj
