@@ -23,11 +23,6 @@
 #include <cstring>
 #include <memory>
 
-// The data side of the host publishes the view datarefs when it is linked in; a build with
-// only the display side still runs, without them.
-#pragma weak XPLMRegisterDataAccessor
-#pragma weak XPLMUnregisterDataAccessor
-
 namespace simhost::display {
 namespace {
 
@@ -311,10 +306,6 @@ int read_vr_enabled(void*) { return STATE.vr_enabled; }
 
 void publish_datarefs()
 {
-    if (!XPLMRegisterDataAccessor) {
-        std::fprintf(stderr, "simhost: no dataref registry linked in; view datarefs not published\n");
-        return;
-    }
     // Registered as the simulator, so they are ordinary simulator datarefs.
     CallingPlugin as_simulator(XPLM_PLUGIN_XPLANE);
     auto add = [](XPLMDataRef ref) {
@@ -339,11 +330,9 @@ void publish_datarefs()
 
 void unpublish_datarefs()
 {
-    if (XPLMUnregisterDataAccessor) {
-        CallingPlugin as_simulator(XPLM_PLUGIN_XPLANE);
-        for (XPLMDataRef ref : STATE.datarefs)
-            XPLMUnregisterDataAccessor(ref);
-    }
+    CallingPlugin as_simulator(XPLM_PLUGIN_XPLANE);
+    for (XPLMDataRef ref : STATE.datarefs)
+        XPLMUnregisterDataAccessor(ref);
     STATE.datarefs.clear();
 }
 

@@ -14,12 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-// The data side of the host, when it is linked in, serves the view datarefs by name.
-#pragma weak XPLMFindDataRef
-#pragma weak XPLMGetDatavf
-#pragma weak XPLMGetDatavi
-#pragma weak XPLMGetDatai
-
 namespace simhost::display::testing {
 namespace {
 
@@ -223,17 +217,15 @@ Seen look_at_state()
     gl.GetIntegerv(GL_BLEND_SRC, &s.blend_src);
     gl.GetIntegerv(GL_BLEND_DST, &s.blend_dst);
     gl.GetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.tex_env);
-    if (XPLMFindDataRef && XPLMGetDatavf && XPLMGetDatavi) {
-        XPLMDataRef mv = XPLMFindDataRef("sim/graphics/view/modelview_matrix");
-        XPLMDataRef pr = XPLMFindDataRef("sim/graphics/view/projection_matrix");
-        XPLMDataRef vp = XPLMFindDataRef("sim/graphics/view/viewport");
-        s.datarefs = mv && pr && vp;
-        if (s.datarefs) {
-            XPLMGetDatavf(mv, s.dataref_modelview.data(), 0, 16);
-            XPLMGetDatavf(pr, s.dataref_projection.data(), 0, 16);
-            XPLMGetDatavi(vp, s.dataref_viewport.data(), 0, 4);
-            s.dataref_length = XPLMGetDatavf(mv, nullptr, 0, 0);
-        }
+    XPLMDataRef mv = XPLMFindDataRef("sim/graphics/view/modelview_matrix");
+    XPLMDataRef pr = XPLMFindDataRef("sim/graphics/view/projection_matrix");
+    XPLMDataRef vp = XPLMFindDataRef("sim/graphics/view/viewport");
+    s.datarefs = mv && pr && vp;
+    if (s.datarefs) {
+        XPLMGetDatavf(mv, s.dataref_modelview.data(), 0, 16);
+        XPLMGetDatavf(pr, s.dataref_projection.data(), 0, 16);
+        XPLMGetDatavi(vp, s.dataref_viewport.data(), 0, 4);
+        s.dataref_length = XPLMGetDatavf(mv, nullptr, 0, 0);
     }
     return s;
 }
@@ -270,12 +262,11 @@ TEST_P(ViewTest, DrawCallbacksStartFromTheHostsState)
     const auto& v = seen.published.viewport;
     EXPECT_EQ(v, (std::array { ox, oy, ox + 1280, oy + 800 }));
     EXPECT_EQ(seen.viewport, (std::array { v[0], v[1], v[2] - v[0], v[3] - v[1] }));
-    if (seen.datarefs) {
-        EXPECT_EQ(seen.dataref_modelview, seen.modelview);
-        EXPECT_EQ(seen.dataref_projection, seen.projection);
-        EXPECT_EQ(seen.dataref_viewport, v);
-        EXPECT_EQ(seen.dataref_length, 16);
-    }
+    ASSERT_TRUE(seen.datarefs);
+    EXPECT_EQ(seen.dataref_modelview, seen.modelview);
+    EXPECT_EQ(seen.dataref_projection, seen.projection);
+    EXPECT_EQ(seen.dataref_viewport, v);
+    EXPECT_EQ(seen.dataref_length, 16);
     // With the framebuffer origin moved, boxels still land where pixel() looks.
     expect_near(pixel(20, 20), RED, "quad under the moved viewport");
     expect_near(pixel(20, 31), BLACK, "above the quad");
@@ -286,8 +277,6 @@ INSTANTIATE_TEST_SUITE_P(Origins, ViewTest,
 
 TEST_F(RenderTest, VrFlagDataref)
 {
-    if (!XPLMFindDataRef || !XPLMGetDatai)
-        GTEST_SKIP() << "no dataref registry in this build";
     XPLMDataRef vr = XPLMFindDataRef("sim/graphics/VR/enabled");
     ASSERT_NE(vr, nullptr);
     EXPECT_EQ(XPLMGetDatai(vr), 0);
