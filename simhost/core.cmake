@@ -8,5 +8,6 @@ set(SIMHOST_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/plugins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/planes.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/planes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/scenario.cpp)
 set(SIMHOST_CORE_LIBS ${CMAKE_DL_LIBS} Threads::Threads)

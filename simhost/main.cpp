@@ -1,0 +1,153 @@
+// simhost: runs X-Plane plug-ins inside the substitute host.
+//
+//   simhost --xplane <folder> --plugin <file.xpl> [--plugin …] [--script <file>] [--frames N]
+//           [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]
+//
+// Loads the plug-ins, runs the script (scenario.h), then N more frames (10 without a script),
+// writes the screenshot, and unloads everything. Exit status: 0 when all went well, 1 when
+// an expectation or a step failed or a plug-in did not start, 2 for bad arguments or a
+// plug-in that could not be loaded.
+#include "simhost/context.h"
+#include "simhost/host.h"
+#include "simhost/scenario.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::filesystem::path xplane = "examples/xplane";
+    std::vector<std::filesystem::path> plugins;
+    std::optional<std::filesystem::path> script;
+    std::optional<int> frames;
+    std::optional<std::filesystem::path> screenshot;
+    std::filesystem::path log_dir;
+    std::vector<std::string> fakes;
+};
+
+constexpr const char* USAGE =
+    "usage: simhost --xplane <folder> --plugin <file.xpl> [--plugin <file.xpl>]... [--script <file>]\n"
+    "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]\n";
+
+std::optional<Options> parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return std::nullopt;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "simhost: %s needs a value\n", arg.c_str());
+            return std::nullopt;
+        }
+        std::string value = argv[++i];
+        if (arg == "--xplane")
+            options.xplane = value;
+        else if (arg == "--plugin")
+            options.plugins.emplace_back(value);
+        else if (arg == "--script")
+            options.script = value;
+        else if (arg == "--screenshot")
+            options.screenshot = value;
+        else if (arg == "--log-dir")
+            options.log_dir = value;
+        else if (arg == "--fake-plugin")
+            options.fakes.push_back(value);
+        else if (arg == "--frames") {
+            char* end = nullptr;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || n < 0 || n > 1000000) {
+                std::fprintf(stderr, "simhost: --frames wants a count, not %s\n", value.c_str());
+                return std::nullopt;
+            }
+            options.frames = static_cast<int>(n);
+        } else {
+            std::fprintf(stderr, "simhost: unknown option %s\n", arg.c_str());
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+int run(const Options& options)
+{
+    simhost::HostConfig config;
+    config.xplane_folder = options.xplane;
+    config.log_folder = options.log_dir;
+    for (const auto& signature : options.fakes)
+        config.fake_plugins.push_back({ signature, "/fake/" + signature + ".xpl", signature, "A fake plug-in" });
+    if (!std::filesystem::is_directory(options.xplane)) {
+        std::fprintf(stderr, "simhost: %s is not a folder\n", options.xplane.c_str());
+        return 2;
+    }
+    simhost::Host host(std::move(config));
+    int status = 0;
+
+    for (const auto& path : options.plugins) {
+        auto id = host.load_plugin(path);
+        if (!id) {
+            std::fprintf(stderr, "simhost: %s\n", id.error().full().c_str());
+            return 2;
+        }
+        auto identity = host.plugin_identity(*id);
+        std::fprintf(stderr, "simhost: loaded %s as plug-in %d: \"%s\" (%s)\n", path.c_str(), *id,
+                     identity->name.c_str(), identity->signature.c_str());
+        if (identity->start_result != 1 || identity->enable_result != 1) {
+            std::fprintf(stderr, "simhost: plug-in %d did not %s\n", *id, identity->start_result != 1 ? "start" : "enable");
+            status = 1;
+        }
+    }
+
+    if (options.script && status == 0) {
+        std::ifstream in(*options.script);
+        if (!in) {
+            std::fprintf(stderr, "simhost: cannot read the script %s\n", options.script->c_str());
+            return 2;
+        }
+        if (auto result = simhost::run_script(host, in, options.script->string()); !result) {
+            std::fprintf(stderr, "simhost: %s\n", result.error().full().c_str());
+            status = 1;
+        }
+    }
+
+    host.run_frames(options.frames.value_or(options.script ? 0 : 10));
+    if (options.screenshot) {
+        if (host.frame_count() == 0)
+            host.run_frames(1); // something must have been drawn
+        std::error_code ec;
+        if (options.screenshot->has_parent_path())
+            std::filesystem::create_directories(options.screenshot->parent_path(), ec);
+        if (!simhost::display::save_screenshot(*options.screenshot)) {
+            std::fprintf(stderr, "simhost: could not write the screenshot %s\n", options.screenshot->c_str());
+            status = 1;
+        }
+    }
+    std::fprintf(stderr, "simhost: %lld frames; log in %s\n", static_cast<long long>(host.frame_count()),
+                 host.log_path().c_str());
+    if (int off_main = simhost::off_main_thread_calls())
+        std::fprintf(stderr, "simhost: %d XPLM calls came from other threads than the main one\n", off_main);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    auto options = parse(argc, argv);
+    if (!options) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    try {
+        return run(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "simhost: %s\n", e.what());
+        return 2;
+    }
+}

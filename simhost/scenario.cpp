@@ -1,0 +1,248 @@
+#include "simhost/scenario.h"
+
+#include "simhost/display.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace simhost {
+namespace {
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Splits off the first word; `rest` keeps everything after it, trimmed.
+std::string_view next_word(std::string_view& rest)
+{
+    rest = trim(rest);
+    auto end = rest.find_first_of(" \t");
+    auto word = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view {} : trim(rest.substr(end));
+    return word;
+}
+
+std::vector<std::string_view> words(std::string_view rest)
+{
+    std::vector<std::string_view> out;
+    while (!(rest = trim(rest)).empty())
+        out.push_back(next_word(rest));
+    return out;
+}
+
+// Decimal or 0x-hex, with an optional minus sign.
+std::optional<long long> parse_integer(std::string_view text)
+{
+    bool negative = text.starts_with('-');
+    if (negative)
+        text.remove_prefix(1);
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc {} || end != text.data() + text.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<std::vector<double>> parse_numbers(std::string_view text)
+{
+    text = trim(text);
+    if (text.starts_with('[') && text.ends_with(']'))
+        text = text.substr(1, text.size() - 2);
+    std::vector<double> out;
+    while (!trim(text).empty()) {
+        auto comma = text.find(',');
+        auto item = trim(text.substr(0, comma));
+        double value = 0;
+        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+        if (item.empty() || ec != std::errc {} || end != item.data() + item.size())
+            return std::nullopt;
+        out.push_back(value);
+        text = comma == std::string_view::npos ? std::string_view {} : text.substr(comma + 1);
+    }
+    return out;
+}
+
+bool values_match(std::string_view actual, std::string_view expected)
+{
+    if (actual == expected)
+        return true;
+    auto a = parse_numbers(actual);
+    auto e = parse_numbers(expected);
+    if (!a || !e || a->size() != e->size() || a->empty())
+        return false;
+    for (std::size_t i = 0; i < a->size(); ++i)
+        if (std::fabs((*a)[i] - (*e)[i]) > 1e-4 * std::max(1.0, std::fabs((*e)[i])))
+            return false;
+    return true;
+}
+
+std::unexpected<support::Error> fail(std::string text) { return std::unexpected(support::Error(std::move(text))); }
+
+support::Result<std::vector<int>> integers(std::string_view rest, std::size_t min, std::size_t max,
+                                           std::string_view usage)
+{
+    auto list = words(rest);
+    if (list.size() < min || list.size() > max)
+        return fail("usage: " + std::string(usage));
+    std::vector<int> out;
+    for (auto w : list) {
+        auto value = parse_integer(w);
+        if (!value)
+            return fail("not a number: " + std::string(w) + " (usage: " + std::string(usage) + ")");
+        out.push_back(static_cast<int>(*value));
+    }
+    return out;
+}
+
+support::Result<void> key_step(std::string_view rest)
+{
+    auto list = words(rest);
+    if (list.empty())
+        return fail("usage: key <char|code> [virtual key] [shift] [alt] [ctrl]");
+    unsigned char key = 0;
+    if (list[0].size() == 1)
+        key = static_cast<unsigned char>(list[0][0]);
+    else if (auto code = parse_integer(list[0]); code && *code >= 0 && *code < 256)
+        key = static_cast<unsigned char>(*code);
+    else
+        return fail("not a key: " + std::string(list[0]));
+    // The virtual key of a letter or digit is its upper-case code.
+    unsigned char virtual_key = key >= 'a' && key <= 'z' ? static_cast<unsigned char>(key - 'a' + 'A') : key;
+    int flags = 0;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        if (list[i] == "shift")
+            flags |= xplm_ShiftFlag;
+        else if (list[i] == "alt" || list[i] == "option")
+            flags |= xplm_OptionAltFlag;
+        else if (list[i] == "ctrl" || list[i] == "control")
+            flags |= xplm_ControlFlag;
+        else if (auto vk = parse_integer(list[i]); i == 1 && vk && *vk >= 0 && *vk < 256)
+            virtual_key = static_cast<unsigned char>(*vk);
+        else
+            return fail("not a virtual key or flag: " + std::string(list[i]));
+    }
+    display::press_key(key, virtual_key, flags);
+    return {};
+}
+
+support::Result<void> message_step(Host& host, std::string_view rest)
+{
+    auto list = words(rest);
+    if (list.size() < 2 || list.size() > 3)
+        return fail("usage: message <sender signature|xplane> <id> [int param]");
+    XPLMPluginID from = XPLM_PLUGIN_XPLANE;
+    if (list[0] != "xplane") {
+        auto id = host.find_plugin(list[0]);
+        if (!id)
+            return fail("no plug-in with signature " + std::string(list[0]));
+        from = *id;
+    }
+    auto message = parse_integer(list[1]);
+    if (!message)
+        return fail("not a message id: " + std::string(list[1]));
+    std::optional<long long> param = 0;
+    if (list.size() == 3 && !(param = parse_integer(list[2])))
+        return fail("not an integer parameter: " + std::string(list[2]));
+    host.send_message(from, static_cast<int>(*message), reinterpret_cast<void*>(static_cast<std::intptr_t>(*param)));
+    return {};
+}
+
+} // namespace
+
+support::Result<void> run_step(Host& host, std::string_view line)
+{
+    std::string_view rest = trim(line);
+    if (rest.empty() || rest.starts_with('#'))
+        return {};
+    auto verb = next_word(rest);
+
+    if (verb == "frames") {
+        auto n = QVX_TRY(integers(rest, 1, 1, "frames <count>"));
+        if (n[0] < 0)
+            return fail("frames: the count cannot be negative");
+        host.run_frames(n[0]);
+        return {};
+    }
+    if (verb == "click" || verb == "right-click") {
+        auto p = QVX_TRY(integers(rest, 2, 2, std::string(verb) + " <x> <y>"));
+        verb == "click" ? display::click(p[0], p[1]) : display::right_click(p[0], p[1]);
+        return {};
+    }
+    if (verb == "drag") {
+        auto p = QVX_TRY(integers(rest, 4, 4, "drag <x1> <y1> <x2> <y2>"));
+        display::mouse_down(p[0], p[1]);
+        display::mouse_drag(p[2], p[3]);
+        display::mouse_up(p[2], p[3]);
+        return {};
+    }
+    if (verb == "wheel") {
+        auto p = QVX_TRY(integers(rest, 3, 4, "wheel <x> <y> <clicks> [axis]"));
+        display::wheel(p[0], p[1], p[2], p.size() > 3 ? p[3] : 0);
+        return {};
+    }
+    if (verb == "key")
+        return key_step(rest);
+    if (verb == "menu")
+        return host.click_menu(rest);
+    if (verb == "message")
+        return message_step(host, rest);
+    if (verb == "set-dataref" || verb == "expect-dataref") {
+        auto name = next_word(rest);
+        if (name.empty() || rest.empty())
+            return fail("usage: " + std::string(verb) + " <name> <value>");
+        if (verb == "set-dataref")
+            return host.set_dataref(name, rest);
+        auto actual = host.dataref_text(name);
+        if (!actual)
+            return fail("expected dataref " + std::string(name) + " to be " + std::string(rest) + ", but there is no such dataref");
+        if (!values_match(*actual, rest))
+            return fail("expected dataref " + std::string(name) + " to be " + std::string(rest) + ", but it is " + *actual);
+        return {};
+    }
+    if (verb == "command-once")
+        return host.command_once(rest);
+    if (verb == "command-begin")
+        return host.command_begin(rest);
+    if (verb == "command-end")
+        return host.command_end(rest);
+    if (verb == "screenshot") {
+        if (rest.empty())
+            return fail("usage: screenshot <file.png>");
+        if (!display::save_screenshot(std::filesystem::path(rest)))
+            return fail("could not write the screenshot " + std::string(rest));
+        return {};
+    }
+    if (verb == "expect-log") {
+        if (rest.empty())
+            return fail("usage: expect-log <text>");
+        if (!host.log_contains(rest))
+            return fail("expected Log.txt to contain \"" + std::string(rest) + "\"");
+        return {};
+    }
+    return fail("unknown step \"" + std::string(verb) + "\"");
+}
+
+support::Result<void> run_script(Host& host, std::istream& script, std::string_view name)
+{
+    std::string line;
+    for (int number = 1; std::getline(script, line); ++number) {
+        auto result = run_step(host, line);
+        if (!result)
+            return std::unexpected(std::move(result.error()).context(std::string(name) + ":" + std::to_string(number)));
+    }
+    return {};
+}
+
+} // namespace simhost

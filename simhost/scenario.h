@@ -1,0 +1,33 @@
+// The scenario format of the host's runner: one step per line, run in order against a Host.
+//
+//     # a comment; blank lines are skipped
+//     frames 3                          run three frames
+//     click 100 700                     left press and release at a point (global boxels)
+//     right-click 100 700
+//     drag 100 700 160 650              press, drag to the second point, release there
+//     wheel 100 700 -2 [axis]           wheel clicks, axis 0 vertical (default) or 1
+//     key a [vk] [shift] [alt] [ctrl]   a keystroke: a character or a number (13, 0x0D); the
+//                                       virtual key defaults to the character's own code
+//     menu Plugins/Probe/Say hello      click a menu item by path
+//     message xplane 104 [param]        a message from X-Plane or from a plug-in's signature,
+//     message com.example.x 0x01000000  ids and the integer parameter decimal or 0x-hex
+//     set-dataref sim/time/paused 1     as X-Plane would; arrays as "[1, 2]"
+//     expect-dataref sim/time/paused 1  numbers compared with a small tolerance
+//     command-once sim/operation/pause_toggle   (also command-begin, command-end)
+//     screenshot build/demo/shot.png
+//     expect-log Probe: hello           Log.txt contains the text
+//
+// A failing step stops the run; its error names the script, the line and what failed.
+#pragma once
+
+#include "simhost/host.h"
+
+#include <istream>
+#include <string_view>
+
+namespace simhost {
+
+[[nodiscard]] support::Result<void> run_step(Host& host, std::string_view line);
+[[nodiscard]] support::Result<void> run_script(Host& host, std::istream& script, std::string_view name);
+
+} // namespace simhost

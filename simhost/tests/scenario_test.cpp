@@ -1,0 +1,74 @@
+#include "host_fixture.h"
+#include "simhost/scenario.h"
+
+#include <sstream>
+
+namespace simhost::testing {
+namespace {
+
+class Scenario : public HostTest {
+protected:
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.fake_plugins = { { "Other", "/x/other.xpl", "com.example.other", "Another plug-in" } };
+        return c;
+    }
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        auto id = host->load_plugin(SIMHOST_TEST_PLUGIN);
+        ASSERT_TRUE(id) << id.error().full();
+    }
+};
+
+TEST_F(Scenario, StepsDriveTheHost)
+{
+    std::istringstream script(R"(# a comment
+
+frames 2
+menu Plugins/Simhost Test/Say hello
+expect-log test_plugin: menu 11 22
+set-dataref simhost_test/value 5
+expect-dataref simhost_test/value 5
+expect-dataref simhost/fixture/float_array [0.5, 1.5, 2.5, 3.50001]
+message com.example.other 0x01000000 7
+expect-log test_plugin: message 1 16777216
+message xplane 104
+expect-log test_plugin: message 0 104
+command-once sim/none/none
+expect-dataref simhost_test/loop_calls 2
+)");
+    auto result = run_script(*host, script, "steps.txt");
+    EXPECT_TRUE(result) << result.error().full();
+}
+
+TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
+{
+    struct Row {
+        const char* step;
+        const char* error;
+    };
+    const Row rows[] = {
+        { "expect-dataref simhost_test/value 3", "expected dataref simhost_test/value to be 3, but it is 0" },
+        { "expect-dataref no/such 1", "expected dataref no/such to be 1, but there is no such dataref" },
+        { "expect-log never written", "expected Log.txt to contain \"never written\"" },
+        { "set-dataref simhost_test/loop_calls 4", "setting dataref simhost_test/loop_calls: not writable" },
+        { "frames many", "not a number: many (usage: frames <count>)" },
+        { "click 1", "usage: click <x> <y>" },
+        { "message com.example.nobody 5", "no plug-in with signature com.example.nobody" },
+        { "menu Plugins/Nothing", "clicking menu Plugins/Nothing: no item \"Nothing\" in menu \"Plugins\"" },
+        { "command-once sim/no/such", "triggering command sim/no/such: unknown command" },
+        { "fly to the moon", "unknown step \"fly\"" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        std::istringstream script(std::string("frames 1\n") + row.step + "\n");
+        auto result = run_script(*host, script, "bad.txt");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().full(), std::string("bad.txt:2: ") + row.error);
+    }
+}
+
+} // namespace
+} // namespace simhost::testing
