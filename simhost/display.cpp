@@ -29,6 +29,7 @@ namespace {
 // ---- State ------------------------------------------------------------------------
 
 constexpr int LAYERS = 4;
+constexpr int OWN_FRAMEBUFFER_MAX = 4096; // pixels per side of a popped-out or VR window
 
 struct Limits {
     int min_width = 0;
@@ -432,14 +433,20 @@ void draw_window(XPLMWindowID id)
     const auto* g = render::gl();
     View view = STATE.desktop_view;
     if (!w->on_desktop()) {
-        int tw = std::max(1, width(w->rect)), th = std::max(1, height(w->rect));
-        if (g && (!w->target.valid() || w->target.width() != tw || w->target.height() != th))
+        // An OS window larger than any monitor is the plug-in's mistake; it must not cost
+        // gigabytes, so its framebuffer (and the part of it that is drawn) stops at a cap.
+        int tw = std::clamp(width(w->rect), 1, OWN_FRAMEBUFFER_MAX);
+        int th = std::clamp(height(w->rect), 1, OWN_FRAMEBUFFER_MAX);
+        if (g && (w->target.width() != tw || w->target.height() != th))
             w->target = render::Target::create(tw, th);
         view.projection =
             render::ortho(static_cast<float>(w->rect.left), static_cast<float>(w->rect.left + tw),
                           static_cast<float>(w->rect.top - th), static_cast<float>(w->rect.top));
         view.viewport = { 0, 0, tw, th };
-        if (g) {
+        if (g && !w->target.valid()) {
+            // Nowhere to draw: the drawing must not land on the desktop instead.
+            render::bind_nothing();
+        } else if (g) {
             w->target.bind();
             g->Disable(GL_SCISSOR_TEST);
             g->ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -1024,6 +1031,37 @@ void wheel(int x, int y, int clicks, int axis)
         CallingPlugin guard(w.owner);
         return callback(w.id, x, y, axis, clicks, refcon) != 0;
     });
+}
+
+void window_mouse_down(XPLMWindowID window, int x, int y)
+{
+    STATE.capture = {};
+    Window* w = find_for("window_mouse_down", window);
+    if (!w || !w->visible)
+        return;
+    STATE.mouse_x = x;
+    STATE.mouse_y = y;
+    Rect rect = w->rect;
+    call_click(w->click, *w, x, y, xplm_MouseDown); // may destroy the window
+    if (find(window))
+        STATE.capture = { Grab::Client, window, x, y, rect };
+}
+
+void window_click(XPLMWindowID window, int x, int y)
+{
+    window_mouse_down(window, x, y);
+    mouse_up(x, y);
+}
+
+void window_wheel(XPLMWindowID window, int x, int y, int clicks, int axis)
+{
+    Window* w = find_for("window_wheel", window);
+    if (!w || !w->visible || !w->wheel)
+        return;
+    auto callback = w->wheel;
+    void* refcon = w->refcon;
+    CallingPlugin guard(w->owner);
+    callback(window, x, y, axis, clicks, refcon);
 }
 
 void press_key(unsigned char key, unsigned char virtual_key, int flags)

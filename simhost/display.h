@@ -75,6 +75,12 @@ void mouse_up(int x, int y);
 void click(int x, int y); // down and up at one point
 void right_click(int x, int y);
 void wheel(int x, int y, int clicks, int axis = 0);
+// Input straight to one window, for popped-out and VR windows that the desktop's routing
+// never reaches: a press at a point of its global boxel rectangle goes to its click callback,
+// and mouse_drag / mouse_up then follow it as after mouse_down.
+void window_mouse_down(XPLMWindowID window, int x, int y);
+void window_click(XPLMWindowID window, int x, int y);
+void window_wheel(XPLMWindowID window, int x, int y, int clicks, int axis = 0);
 // One keystroke: `key` is the character (or XPLM key code), `virtual_key` an XPLM_VK_ code;
 // flags are XPLMKeyFlags without the down/up bits, which press_key adds itself.
 void press_key(unsigned char key, unsigned char virtual_key, int flags = 0);

@@ -240,7 +240,12 @@ Target Target::create(int width, int height)
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         std::fprintf(stderr, "simhost: framebuffer %dx%d incomplete (0x%x)\n", width, height,
                      static_cast<unsigned>(status));
-        return Target();
+        // Sized but empty, so a caller that compares sizes does not retry every frame;
+        // `target` deletes what was made.
+        Target failed;
+        failed.m_width = width;
+        failed.m_height = height;
+        return failed;
     }
     return target;
 }
@@ -250,6 +255,12 @@ void Target::bind() const
     if (!m_fbo || !GL_LOADED)
         return;
     GL_TABLE.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+}
+
+void bind_nothing()
+{
+    if (GL_LOADED)
+        GL_TABLE.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 std::vector<std::uint8_t> Target::read_rgb(int x, int y, int width, int height) const

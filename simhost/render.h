@@ -65,14 +65,15 @@ const Gl* gl();
 // An offscreen framebuffer with RGBA8 colour and depth/stencil renderbuffers.
 class Target {
 public:
-    Target() = default;
+    Target() = default; // empty, size 0 x 0
     Target(Target&& other) noexcept;
     Target& operator=(Target&& other) noexcept;
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
     ~Target();
 
-    // Empty (invalid) when the framebuffer cannot be completed; the reason goes to stderr.
+    // Invalid (but with the size asked for) when the framebuffer cannot be completed; the
+    // reason goes to stderr.
     static Target create(int width, int height);
 
     bool valid() const { return m_fbo != 0; }
@@ -89,6 +90,9 @@ private:
     int m_width = 0;
     int m_height = 0;
 };
+
+// Binds no framebuffer: on a surfaceless context drawing then goes nowhere.
+void bind_nothing();
 
 // The process's one context (EGL surfaceless, compatibility profile), made current on the
 // calling (main) thread. Opened on first use and kept for the rest of the process: the driver

@@ -199,6 +199,27 @@ TEST_F(InputTest, DecoratedWindowMovesAndResizesWithinLimits)
     EXPECT_EQ(window_geometry(w.id), (Rect { 0, 700, 1000, 0 }));
 }
 
+TEST_F(InputTest, PoppedOutWindowTakesInputOnlyDirectly)
+{
+    Probe& w = make_window({ 100, 200, 200, 100 }, xplm_WindowDecorationRoundRectangle);
+    user_pop_out(w.id);
+    click(150, 150);
+    EXPECT_EQ(w.count("click"), 0); // not on the desktop any more
+
+    window_mouse_down(w.id, 150, 150);
+    mouse_drag(160, 140);
+    mouse_up(170, 130);
+    ASSERT_EQ(w.count("click"), 3);
+    EXPECT_EQ(w.events[1].status, xplm_MouseDrag);
+    EXPECT_EQ(w.events[2].x, 170);
+    window_wheel(w.id, 150, 150, 2);
+    EXPECT_EQ(w.count("wheel"), 1);
+    // The window's own frame is the OS's: no title bar, no host drag.
+    window_click(w.id, 150, 199);
+    EXPECT_EQ(w.count("click"), 5);
+    EXPECT_EQ(window_geometry(w.id), (Rect { 100, 200, 200, 100 }));
+}
+
 TEST_F(InputTest, KeysGoToTheFocusOwnerAsSignedBytes)
 {
     Probe& a = make_window({ 0, 100, 100, 0 });

@@ -352,6 +352,18 @@ TEST_F(RenderTest, DestroyingAnotherWindowWhileDrawingKeepsTheFramebuffer)
     expect_near(pixel(200, 200), RED, "drawing after the destroy");
 }
 
+TEST_F(RenderTest, OversizedOsWindowIsCappedAndStaysOffTheDesktop)
+{
+    Probe& w = make_window({ 0, 800, 100, 700 }, xplm_WindowDecorationRoundRectangle);
+    w.on_draw = [](Probe&) { quad({ 0, 800, 100, 700 }, 0.9f, 0.1f, 0.1f); };
+    user_pop_out(w.id);
+    XPLMSetWindowGeometryOS(w.id, 0, 1000000, 1000000, 0);
+    draw_frame();
+    EXPECT_EQ(w.count("draw"), 1);
+    expect_near(window_pixel(w.id, 50, 750), RED, "drawn into its own framebuffer");
+    expect_near(pixel(50, 750), BLACK, "nothing on the desktop");
+}
+
 TEST_F(RenderTest, GraphicsStateAndTextures)
 {
     const auto& gl = PluginGl::get();
