@@ -132,6 +132,16 @@ Host::Host(HostConfig config)
     if (ACTIVE_HOST)
         throw std::logic_error("simhost: only one Host may exist at a time");
     ACTIVE_HOST = this;
+    try {
+        start();
+    } catch (...) {
+        ACTIVE_HOST = nullptr;
+        throw;
+    }
+}
+
+void Host::start()
+{
     pin_libgl();
 
     m_root = std::filesystem::absolute(m_config.xplane_folder).lexically_normal();
@@ -437,6 +447,13 @@ void Host::set_xplane_command_handler(std::string_view name, std::function<int(X
 std::string Host::log_text() const { return m_log->text(); }
 
 bool Host::log_contains(std::string_view text) const { return m_log->text().find(text) != std::string::npos; }
+
+support::Result<void> Host::expect_log(std::string_view text) const
+{
+    if (log_contains(text))
+        return {};
+    return std::unexpected(support::Error("expected Log.txt to contain \"" + std::string(text) + "\""));
+}
 
 std::filesystem::path Host::log_path() const { return m_log->path(); }
 

@@ -148,6 +148,8 @@ public:
     // ---- Log.txt and the host's own reports
     [[nodiscard]] std::string log_text() const;
     [[nodiscard]] bool log_contains(std::string_view text) const;
+    // As log_contains, with an error that quotes the text.
+    [[nodiscard]] support::Result<void> expect_log(std::string_view text) const;
     [[nodiscard]] std::filesystem::path log_path() const;
     [[nodiscard]] const std::vector<std::string>& reports() const;
     [[nodiscard]] int debug_strings_off_main_thread() const;
@@ -178,6 +180,7 @@ public:
     [[nodiscard]] std::filesystem::path users_aircraft() const { return m_users_aircraft; }
 
 private:
+    void start();
     void deliver_queued_messages();
     void reload_plugins();
 

@@ -227,9 +227,7 @@ support::Result<void> run_step(Host& host, std::string_view line)
     if (verb == "expect-log") {
         if (rest.empty())
             return fail("usage: expect-log <text>");
-        if (!host.log_contains(rest))
-            return fail("expected Log.txt to contain \"" + std::string(rest) + "\"");
-        return {};
+        return host.expect_log(rest);
     }
     return fail("unknown step \"" + std::string(verb) + "\"");
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 
 namespace simhost::testing {
 namespace {
@@ -359,6 +360,59 @@ TEST_F(NotificationsWithoutFeature, PluginsThatCannotSubscribeGetNone)
     EXPECT_FALSE(host->feature_enabled(id, "XPLM_WANTS_DATAREF_NOTIFICATIONS"));
     host->run_frames(2);
     EXPECT_EQ(count_of(host->log_text(), "datarefs added"), 0);
+}
+
+} // namespace
+} // namespace simhost::testing
+
+namespace simhost::testing {
+namespace {
+
+// A throw-away X-Plane folder whose DataRefs.txt holds `text`.
+std::filesystem::path folder_with_datarefs(std::string_view name, std::string_view text)
+{
+    auto root = std::filesystem::temp_directory_path() / "simhost-tests" / "folders" / name;
+    std::filesystem::create_directories(root / "Resources" / "plugins");
+    std::ofstream(root / "Resources" / "plugins" / "DataRefs.txt") << text;
+    return root;
+}
+
+TEST(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
+{
+    auto config = test_config();
+    config.fixtures = false;
+    config.xplane_folder = folder_with_datarefs("bad-lines",
+                                                "2 Mon Dec 21 2026\n"
+                                                "sim/good/int\tint\ty\tcount\tA good line\r\n"
+                                                "sim/bad/type\tquaternion\ty\t\t\n"
+                                                "sim/bad/short\tint\n"
+                                                "\n"
+                                                "sim/bad/length\tfloat[x]\tn\t\t\n"
+                                                "sim/good/int\tfloat\tn\t\tA second definition\n"
+                                                "sim/good/array\tfloat[3]\tn\tm\tLast line without a line feed");
+    Host host(config);
+    for (const char* skipped : { "sim/bad/type", "sim/bad/short", "sim/bad/length" })
+        EXPECT_EQ(XPLMFindDataRef(skipped), nullptr) << skipped;
+    EXPECT_EQ(XPLMGetDataRefTypes(XPLMFindDataRef("sim/good/int")), xplmType_Int);
+    EXPECT_EQ(XPLMCanWriteDataRef(XPLMFindDataRef("sim/good/int")), 1);
+    EXPECT_EQ(XPLMGetDatavf(XPLMFindDataRef("sim/good/array"), nullptr, 0, 0), 3);
+    std::vector<std::string> skipped;
+    for (const auto& report : host.reports())
+        if (report.find(": skipped") != std::string::npos)
+            skipped.push_back(report.substr(0, report.find(": skipped")));
+    EXPECT_EQ(skipped, (std::vector<std::string> { "DataRefs.txt line 3", "DataRefs.txt line 4",
+                                                   "DataRefs.txt line 6", "DataRefs.txt line 7" }));
+}
+
+TEST(SimulatorDatarefs, AMissingFileLeavesOnlyTheFixtures)
+{
+    auto config = test_config();
+    config.xplane_folder = std::filesystem::temp_directory_path() / "simhost-tests" / "folders" / "empty";
+    std::filesystem::create_directories(config.xplane_folder);
+    Host host(config);
+    EXPECT_NE(XPLMFindDataRef("simhost/fixture/int"), nullptr);
+    EXPECT_EQ(XPLMFindDataRef("sim/flightmodel/position/latitude"), nullptr);
+    EXPECT_FALSE(host.reports().empty());
 }
 
 } // namespace
