@@ -267,6 +267,10 @@ TEST_P(ViewTest, DrawCallbacksStartFromTheHostsState)
     EXPECT_EQ(seen.dataref_projection, seen.projection);
     EXPECT_EQ(seen.dataref_viewport, v);
     EXPECT_EQ(seen.dataref_length, 16);
+    // Between frames the datarefs describe the desktop again.
+    EXPECT_EQ(published_view().viewport, v);
+    EXPECT_EQ(published_view().projection, seen.published.projection);
+
     // With the framebuffer origin moved, boxels still land where pixel() looks.
     expect_near(pixel(20, 20), RED, "quad under the moved viewport");
     expect_near(pixel(20, 31), BLACK, "above the quad");

@@ -300,6 +300,16 @@ TEST_F(MonitorTest, ReportsTheConfiguredMonitors)
     }
 }
 
+TEST_F(MonitorTest, AnEmptyDesktopIsRefused)
+{
+    shutdown();
+    m_config.opengl = false;
+    m_config.desktop = { 100, 0, 100, 800 }; // top below bottom, no width
+    EXPECT_FALSE(init(m_config));
+    m_config.desktop = { -1280, 800, 1280, 0 }; // a desktop left of the origin is fine
+    EXPECT_TRUE(init(m_config));
+}
+
 TEST_F(MonitorTest, CentringUsesTheChosenMonitorOrTheDesktop)
 {
     shutdown();
