@@ -113,6 +113,13 @@ TEST(Obj8Report, GoldenReports)
          "4: at line 5, in if:\nIF GLOBAL_LIGHTING # c\n^\n\n"
          "5: at line 5, in conditional:\nIF GLOBAL_LIGHTING # c\n^\n\n"
          "6: at line 5, in conditional:\nIF GLOBAL_LIGHTING # c\n^\n\n"},
+        {"key line of a rotation table carries its own label",
+         obj_file("ANIM_rotate_begin 0 0 1 sim/r\nANIM_rotate_key 0\nANIM_rotate_end\n"),
+         "Error parsing file:\n"
+         "0: at line 6, in Space:\nANIM_rotate_key 0\n                 ^\n\n"
+         "1: at line 6, in ANIM_rotate_key:\nANIM_rotate_key 0\n^\n\n"
+         "2: at line 5, in ANIM_rotate_begin/end block:\nANIM_rotate_begin 0 0 1 sim/r\n^\n\n"
+         "3: at line 5, in anim command:\nANIM_rotate_begin 0 0 1 sim/r\n^\n\n"},
         {"header in the wrong case",
          "a\n800\nOBJ\n",
          "Error parsing file:\n"
