@@ -15,6 +15,8 @@ namespace zqxp::gl_loader {
 namespace {
 
 GlFunctions GL_FUNCTIONS;
+// Live LoadedGlFunctions; the table and the library go when the last one does.
+int HOLDERS = 0;
 
 #if !defined(__APPLE__)
 
@@ -125,7 +127,9 @@ support::Result<void> load_gl_functions()
 
 support::Result<LoadedGlFunctions> LoadedGlFunctions::load()
 {
-    QVX_TRY_VOID(load_gl_functions());
+    if (HOLDERS == 0)
+        QVX_TRY_VOID(load_gl_functions());
+    ++HOLDERS;
     return LoadedGlFunctions();
 }
 
@@ -136,7 +140,7 @@ LoadedGlFunctions::LoadedGlFunctions(LoadedGlFunctions&& other) noexcept
 
 LoadedGlFunctions::~LoadedGlFunctions()
 {
-    if (m_owner)
+    if (m_owner && --HOLDERS == 0)
         unload_gl_functions();
 }
 

@@ -65,8 +65,8 @@ void unload_gl_functions();
 // Whether our handle on the library is open.
 [[nodiscard]] bool library_open();
 
-// The table loaded for as long as this lives: the plug-in object holds one from start to
-// stop.
+// The table loaded for as long as any of these lives: the plug-in object holds one from
+// start to stop.
 class LoadedGlFunctions {
 public:
     [[nodiscard]] static support::Result<LoadedGlFunctions> load();

@@ -423,6 +423,7 @@ private:
         m_window->set_resizing_limits({ 100, 100 }, { 1000, 1000 });
         if (!m_window->set_title("Probe window"))
             QVX_ERROR("Could not set the window title");
+        m_window->take_keyboard_focus();
         auto g = m_window->get_geometry();
         QVX_INFO("Window geometry {} {} {} {} visible {}", g.left, g.top, g.right, g.bottom,
                  m_window->get_is_visible());

@@ -121,19 +121,33 @@ int DataRef::get_data_i(DataRef d) { return XPLMGetDatai(d.handle()); }
 float DataRef::get_data_f(DataRef d) { return XPLMGetDataf(d.handle()); }
 double DataRef::get_data_d(DataRef d) { return XPLMGetDatad(d.handle()); }
 
+// An empty span may have a null data pointer, which the host reads as "tell me the length":
+// the answer would then be taken for a count of values copied into a buffer that has none.
+// Such a read goes to the host with a non-null pointer and a maximum of 0 instead.
+namespace {
+template<typename T>
+T* destination(std::span<T> out, T& placeholder)
+{
+    return out.empty() ? &placeholder : out.data();
+}
+} // namespace
+
 int DataRef::get_data_vf(DataRef d, int offset, std::span<float> out)
 {
-    return XPLMGetDatavf(d.handle(), out.data(), offset, static_cast<int>(out.size()));
+    float placeholder = 0;
+    return XPLMGetDatavf(d.handle(), destination(out, placeholder), offset, static_cast<int>(out.size()));
 }
 
 int DataRef::get_data_vi(DataRef d, int offset, std::span<int> out)
 {
-    return XPLMGetDatavi(d.handle(), out.data(), offset, static_cast<int>(out.size()));
+    int placeholder = 0;
+    return XPLMGetDatavi(d.handle(), destination(out, placeholder), offset, static_cast<int>(out.size()));
 }
 
 int DataRef::get_data_b(DataRef d, int offset, std::span<std::uint8_t> out)
 {
-    return XPLMGetDatab(d.handle(), out.data(), offset, static_cast<int>(out.size()));
+    std::uint8_t placeholder = 0;
+    return XPLMGetDatab(d.handle(), destination(out, placeholder), offset, static_cast<int>(out.size()));
 }
 
 int DataRef::get_data_vf_length(DataRef d) { return XPLMGetDatavf(d.handle(), nullptr, 0, 0); }

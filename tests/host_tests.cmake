@@ -1,0 +1,10 @@
+# Tests that run the probe plug-in inside the substitute host.
+if(TARGET simhost_lib)
+    quorvex_add_host_test(probe_host_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_points_test.cpp ${CMAKE_CURRENT_LIST_DIR}/probe_test.cpp
+        LIBS ${CMAKE_DL_LIBS})
+    if(TARGET probe_host_test)
+        target_compile_definitions(probe_host_test PRIVATE QUORVEX_PROBE="$<TARGET_FILE:probe>")
+        add_dependencies(probe_host_test probe)
+    endif()
+endif()
