@@ -26,9 +26,32 @@ void XPLogInternal::log(const support::log::Record& record)
     XPLMDebugString(line.c_str());
 }
 
+namespace {
+
+// The facade keeps its logger to the end of the process, but a plug-in's code and data go
+// when the host unloads it (and comes back on every plug-in reload). When this image's
+// statics are destroyed, nothing of the plug-in runs any more: drop every record from then
+// on and free the logger, so each unload does not leak one.
+struct ReleaseAtUnload {
+    XPLogInternal* logger = nullptr;
+    ~ReleaseAtUnload()
+    {
+        support::log::set_max_level(support::log::Level::Off);
+        delete logger;
+    }
+};
+
+} // namespace
+
 support::Result<void> init_xplog(std::string_view name)
 {
-    auto installed = support::log::set_logger(std::make_unique<XPLogInternal>(std::string(name)));
+    auto logger = std::make_unique<XPLogInternal>(std::string(name));
+    XPLogInternal* candidate = logger.get();
+    auto installed = support::log::set_logger(std::move(logger));
+    if (installed) {
+        static ReleaseAtUnload RELEASE_AT_UNLOAD;
+        RELEASE_AT_UNLOAD.logger = candidate;
+    }
     support::log::set_max_level(support::log::Level::Trace);
     if (!installed)
         QVX_TRACE("Failed to set logger; perhaps we already have one? Reason: {}", installed.error().message());
