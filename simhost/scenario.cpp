@@ -3,12 +3,15 @@
 #include "simhost/display.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace simhost {
 namespace {
+
+constexpr int MAX_FRAMES = 1000000;
 
 std::string_view trim(std::string_view text)
 {
@@ -101,6 +104,8 @@ support::Result<std::vector<int>> integers(std::string_view rest, std::size_t mi
         auto value = parse_integer(w);
         if (!value)
             return fail("not a number: " + std::string(w) + " (usage: " + std::string(usage) + ")");
+        if (*value < INT32_MIN || *value > INT32_MAX)
+            return fail("out of range: " + std::string(w));
         out.push_back(static_cast<int>(*value));
     }
     return out;
@@ -111,6 +116,21 @@ support::Result<void> key_step(std::string_view rest)
     auto list = words(rest);
     if (list.empty())
         return fail("usage: key <char|code> [virtual key] [shift] [alt] [ctrl]");
+    // Named keys: the XPLM key code and its virtual key.
+    struct Named {
+        std::string_view name;
+        unsigned char key, virtual_key;
+    };
+    static constexpr Named NAMED[] = {
+        { "return", 13, 0x0D }, { "escape", 27, 0x1B }, { "tab", 9, 0x09 },   { "backspace", 8, 0x08 },
+        { "space", ' ', 0x20 }, { "left", 28, 0x25 },   { "right", 29, 0x27 }, { "up", 30, 0x26 },
+        { "down", 31, 0x28 },
+    };
+    for (const auto& named : NAMED)
+        if (list[0] == named.name && list.size() == 1) {
+            display::press_key(named.key, named.virtual_key, 0);
+            return {};
+        }
     unsigned char key = 0;
     if (list[0].size() == 1)
         key = static_cast<unsigned char>(list[0][0]);
@@ -170,8 +190,8 @@ support::Result<void> run_step(Host& host, std::string_view line)
 
     if (verb == "frames") {
         auto n = QVX_TRY(integers(rest, 1, 1, "frames <count>"));
-        if (n[0] < 0)
-            return fail("frames: the count cannot be negative");
+        if (n[0] < 0 || n[0] > MAX_FRAMES)
+            return fail("frames: the count must be 0 to " + std::to_string(MAX_FRAMES));
         host.run_frames(n[0]);
         return {};
     }

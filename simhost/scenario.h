@@ -8,6 +8,8 @@
 //     wheel 100 700 -2 [axis]           wheel clicks, axis 0 vertical (default) or 1
 //     key a [vk] [shift] [alt] [ctrl]   a keystroke: a character or a number (13, 0x0D); the
 //                                       virtual key defaults to the character's own code
+//     key return                        named keys: return escape tab backspace space left
+//                                       right up down
 //     menu Plugins/Probe/Say hello      click a menu item by path
 //     message xplane 104 [param]        a message from X-Plane or from a plug-in's signature,
 //     message com.example.x 0x01000000  ids and the integer parameter decimal or 0x-hex
