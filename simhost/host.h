@@ -5,7 +5,7 @@
 //     config.xplane_folder = "examples/xplane";
 //     config.log_folder = temp_dir;
 //     simhost::Host host(std::move(config));
-//     auto id = host.load_plugin("build/release/tests/probe/probe.xpl");   // or the dlopen error
+//     auto id = host.load_plugin("build/release/tests/probe.xpl");   // or the dlopen error
 //     host.run_frames(3);
 //     host.click_menu("Plugins/Probe/Say hello");
 //     EXPECT_TRUE(host.log_contains("hello"));
@@ -15,14 +15,16 @@
 // clears. The destructor unloads every plug-in still loaded (disable, stop, dlclose) and
 // shuts the display down.
 //
-// A frame (`run_frames`): advance the clock by `frame_step`; deliver the messages queued by
-// the previous frame (114 after new datarefs, 104 after a scenery reload, 102 after a new
-// user aircraft); a queued plug-in reload; Continue for every held command; the per-frame
-// fixtures; flight loops of phase 0, then phase 1; `display::draw_frame()`.
+// A frame (`run_frames`): deliver the messages queued by the previous frame (114 after new
+// datarefs, 104 after a scenery reload, 102 after a new user aircraft); a queued plug-in
+// reload; Continue for every held command; the per-frame fixtures; advance the clock by
+// `frame_step` and run the due flight loops of phase 0, then phase 1; `display::draw_frame()`.
 //
 // Faults the host notices in a plug-in's use of the API (an End without a Begin, Begins left
-// open at stop, registrations left behind at unload, calls off the main thread) go to
-// standard error prefixed "simhost: " and are kept in `reports()` for tests.
+// open at stop, registrations left behind at unload, a bad flight-loop record) and in the
+// sample folder (unreadable DataRefs.txt lines) go to standard error prefixed "simhost: " and
+// are kept in `reports()` for tests. XPLM calls from other threads than the main one are
+// counted (context.h, `debug_strings_off_main_thread`).
 #pragma once
 
 #include "simhost/display.h"

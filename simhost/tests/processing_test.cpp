@@ -71,6 +71,24 @@ TEST_F(Processing, ScheduleAndCallbackResultsDecideTheFrames)
     }
 }
 
+TEST_F(Processing, ScheduleFromTheLastCallOrFromNow)
+{
+    for (int relative : { 0, 1 }) {
+        SCOPED_TRACE(relative);
+        host = nullptr;
+        host = std::make_unique<Host>(config());
+        Loop loop; // answers 0: one call, then unscheduled
+        auto id = create(loop);
+        XPLMScheduleFlightLoop(id, -2, 1);
+        host->run_frames(4); // called in frame 2, at 0.5 s; now 1.0 s
+        XPLMScheduleFlightLoop(id, 0.5f, relative);
+        host->run_frames(3);
+        // From the last call: due at 1.0 s, so the next frame; from now: due at 1.5 s.
+        EXPECT_EQ(loop.frames, (std::vector<std::int64_t> { 2, relative ? 6 : 5 }));
+        XPLMDestroyFlightLoop(id);
+    }
+}
+
 TEST_F(Processing, PhaseZeroRunsBeforePhaseOneAndTheClockAdvances)
 {
     Loop after { .name = "after" }, before { .name = "before" };
