@@ -1,0 +1,41 @@
+// The plug-in's file paths from the folders the host reports.
+#include "tests/binding_fixture.h"
+
+#include "zqxp/paths.h"
+
+namespace binding_testing {
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto config = host_config();
+        config.fake_plugins = { simhost::fake_plugin_with_bad_description(),
+                                { "Fine", "/opt/xp/fine.xpl", "com.example.fine", "Fine" } };
+        host = std::make_unique<simhost::Host>(config);
+    }
+    std::unique_ptr<simhost::Host> host;
+};
+
+TEST_F(PathsTest, PreferencesFilesSitBesideTheHostsOwn)
+{
+    auto folder = host->system_path() / "Output" / "preferences";
+    EXPECT_EQ(zqxp::paths::get_prefs_path("quorvex").value(), folder / "quorvex.json");
+    EXPECT_EQ(zqxp::paths::get_misc_prefs_path().value(), folder / "Miscellaneous.prf");
+}
+
+TEST_F(PathsTest, PluginPaths)
+{
+    auto fine = host->find_plugin("com.example.fine");
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(zqxp::paths::get_plugin_path(*fine).value(), "/opt/xp/fine.xpl");
+    auto broken = host->find_plugin("com.example.broken_text");
+    ASSERT_TRUE(broken);
+    auto path = zqxp::paths::get_plugin_path(*broken);
+    ASSERT_FALSE(path.has_value());
+    EXPECT_EQ(path.error().message(), "String conversion error");
+}
+
+} // namespace
+} // namespace binding_testing
