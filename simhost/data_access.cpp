@@ -13,6 +13,8 @@
 namespace simhost {
 namespace {
 
+constexpr std::size_t MAX_ARRAY_LENGTH = 1 << 20;
+
 // "int", "float", "double", "float[8]", "int[4]", "byte[260]" → type bits and array length.
 std::optional<std::pair<XPLMDataTypeID, std::size_t>> parse_type(std::string_view text)
 {
@@ -24,7 +26,8 @@ std::optional<std::pair<XPLMDataTypeID, std::size_t>> parse_type(std::string_vie
             return std::nullopt;
         auto digits = text.substr(bracket + 1, text.size() - bracket - 2);
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-        if (ec != std::errc {} || end != digits.data() + digits.size())
+        // A length no simulator dataref has is a broken line, not an allocation to attempt.
+        if (ec != std::errc {} || end != digits.data() + digits.size() || length > MAX_ARRAY_LENGTH)
             return std::nullopt;
     }
     bool array = bracket != std::string_view::npos;

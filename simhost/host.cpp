@@ -143,6 +143,10 @@ Host::Host(HostConfig config)
 void Host::start()
 {
     pin_libgl();
+    if (!(m_config.frame_step > 0 && m_config.frame_step < 3600)) {
+        report("frame step " + number_text(m_config.frame_step) + " s is not a positive time; using 1/60 s");
+        m_config.frame_step = 1.0f / 60.0f;
+    }
 
     m_root = std::filesystem::absolute(m_config.xplane_folder).lexically_normal();
     if (!m_root.has_filename())

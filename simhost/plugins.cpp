@@ -196,8 +196,9 @@ support::Result<XPLMPluginID> Host::load_plugin(const std::filesystem::path& xpl
     PluginEntry candidate;
     candidate.kind = PluginEntry::Kind::Loaded;
     // A bare library name stays as given, for dlopen's own search.
-    candidate.path = std::filesystem::exists(xpl) ? std::filesystem::absolute(xpl).lexically_normal().string()
-                                                  : xpl.string();
+    std::error_code ec;
+    candidate.path = std::filesystem::exists(xpl, ec) ? std::filesystem::absolute(xpl, ec).lexically_normal().string()
+                                                      : xpl.string();
     if (auto error = open_library(candidate))
         return std::unexpected(support::Error(*error).context("loading plug-in " + xpl.string()));
     // The entry exists before XPluginStart so that the plug-in can find itself.

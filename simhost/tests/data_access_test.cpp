@@ -388,10 +388,11 @@ TEST(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
                                                 "sim/bad/short\tint\n"
                                                 "\n"
                                                 "sim/bad/length\tfloat[x]\tn\t\t\n"
+                                                "sim/bad/huge\tfloat[100000000]\tn\t\t\n"
                                                 "sim/good/int\tfloat\tn\t\tA second definition\n"
                                                 "sim/good/array\tfloat[3]\tn\tm\tLast line without a line feed");
     Host host(config);
-    for (const char* skipped : { "sim/bad/type", "sim/bad/short", "sim/bad/length" })
+    for (const char* skipped : { "sim/bad/type", "sim/bad/short", "sim/bad/length", "sim/bad/huge" })
         EXPECT_EQ(XPLMFindDataRef(skipped), nullptr) << skipped;
     EXPECT_EQ(XPLMGetDataRefTypes(XPLMFindDataRef("sim/good/int")), xplmType_Int);
     EXPECT_EQ(XPLMCanWriteDataRef(XPLMFindDataRef("sim/good/int")), 1);
@@ -401,7 +402,8 @@ TEST(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
         if (report.find(": skipped") != std::string::npos)
             skipped.push_back(report.substr(0, report.find(": skipped")));
     EXPECT_EQ(skipped, (std::vector<std::string> { "DataRefs.txt line 3", "DataRefs.txt line 4",
-                                                   "DataRefs.txt line 6", "DataRefs.txt line 7" }));
+                                                   "DataRefs.txt line 6", "DataRefs.txt line 7",
+                                                   "DataRefs.txt line 8" }));
 }
 
 TEST(SimulatorDatarefs, AMissingFileLeavesOnlyTheFixtures)
