@@ -27,6 +27,10 @@ StatusOf<I> Obj8Command::parse(I& s, Obj8Command& out)
         [&](I& s) { return label(s, "anim command", [&](I& s) { return animation_family(s, out); }); },
         [&](I& s) { return label(s, "manip command", [&](I& s) { return manipulator_family(s, out); }); },
         [&](I& s) {
+            if constexpr (IS_QUICK<I>) {
+                if (!s.rest.starts_with("IF"))
+                    return error(s, ErrorKind::Tag);
+            }
             return label(s, "conditional", [&](I& s) {
                 return label(s, "conditional", [&](I& s) {
                     If block;
@@ -165,6 +169,10 @@ StatusOf<I> geometry_family(I& s, Obj8Command& out)
 template<class I>
 StatusOf<I> action_family(I& s, Obj8Command& out)
 {
+    if constexpr (IS_QUICK<I>) {
+        if (!s.rest.starts_with("SMOKE_"))
+            return error(s, ErrorKind::Tag);
+    }
     return alt(
         s,
         [&](I& s) {

@@ -194,10 +194,10 @@ StatusOf<I> group_c(I& s, Obj8Command& out)
 template<class I>
 StatusOf<I> manipulator_family(I& s, Obj8Command& out)
 {
-    if constexpr (IS_QUICK<I>) {
-        if (!s.rest.starts_with("ATTR_"))
-            return error(s, ErrorKind::Tag);
-    }
+    // "ATTR_manip_...", "ATTR_axis_...".
+    static constexpr FirstBytes AFTER_PREFIX {"ma"};
+    if (cannot_start(s, "ATTR_", AFTER_PREFIX))
+        return error(s, ErrorKind::Tag);
     return alt(
         s, [&](I& s) { return group_a(s, out); }, [&](I& s) { return group_b(s, out); },
         [&](I& s) { return group_c(s, out); });

@@ -148,10 +148,10 @@ StatusOf<I> hard(I& s, Obj8Command& out)
 template<class I>
 StatusOf<I> state_family(I& s, Obj8Command& out)
 {
-    if constexpr (IS_QUICK<I>) {
-        if (!s.rest.starts_with("ATTR_"))
-            return error(s, ErrorKind::Tag);
-    }
+    // The letters that follow "ATTR_" in the family's keywords.
+    static constexpr FirstBytes AFTER_PREFIX {"Lasedrpchlnb"};
+    if (cannot_start(s, "ATTR_", AFTER_PREFIX))
+        return error(s, ErrorKind::Tag);
     return alt(
         s,
         [&](I& s) { return keyword_numbers<C::AttrLod>(s, "ATTR_LOD", "attr_lod", out); },

@@ -141,6 +141,11 @@ StatusOf<I> Obj8Directive::parse(I& s, Obj8Directive& out)
     static constexpr FirstBytes DIRECTIVE_STARTS {"PTRWsACGSNB"};
     if (cannot_start(s, DIRECTIVE_STARTS))
         return error(s, ErrorKind::Tag);
+    // Of the many "ATTR_" lines only "ATTR_layer_group..." and "ATTR_LOD_draped" are
+    // directives.
+    static constexpr FirstBytes ATTR_DIRECTIVES {"lL"};
+    if (s.rest.starts_with('A') && cannot_start(s, "ATTR_", ATTR_DIRECTIVES))
+        return error(s, ErrorKind::Tag);
 
     return alt(
         s, [&](I& s) { return keyword_path<ParticleSystem>(s, "PARTICLE_SYSTEM", out); },

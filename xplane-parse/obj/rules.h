@@ -88,6 +88,18 @@ bool cannot_start(const I& s, const FirstBytes& first)
         return false;
 }
 
+// The same for a family whose keywords all begin with `prefix`: the byte after it must be
+// one that some keyword has there.
+template<class I>
+bool cannot_start(const I& s, std::string_view prefix, const FirstBytes& next)
+{
+    if constexpr (IS_QUICK<I>)
+        return !s.rest.starts_with(prefix) || s.rest.size() == prefix.size() ||
+               !next.bytes[static_cast<unsigned char>(s.rest[prefix.size()])];
+    else
+        return false;
+}
+
 } // namespace xplane_parse::obj::rules
 
 #define QVX_INSTANTIATE_OBJ_RULE(signature_of)                                                 \

@@ -88,67 +88,42 @@ long long magnitude(std::string_view digits_and_exponent)
     return int_digits > 0 ? int_digits + exponent : exponent - leading_fraction_zeros;
 }
 
-float convert(std::string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        // std::from_chars accepts "-" but never "+"; the sign is applied here for both.
-        text.remove_prefix(1);
-    }
-    float value = 0.0f;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    (void)ptr;
-    if (ec == std::errc::result_out_of_range) {
-        // GCC 12 leaves the value unset on overflow and underflow alike.
-        value = magnitude(text) > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    }
-    return negative ? -value : value;
-}
-
 } // namespace
 
 NumberScan scan_number(std::string_view text)
 {
     NumberScan scan;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t int_start = i;
-    while (i < n && is_digit(text[i]))
-        ++i;
-    bool mantissa = i > int_start;
-    if (mantissa) {
-        if (i < n && text[i] == '.') {
-            ++i;
-            while (i < n && is_digit(text[i]))
-                ++i;
-        }
-    } else if (i + 1 < n && text[i] == '.' && is_digit(text[i + 1])) {
-        i += 2;
-        while (i < n && is_digit(text[i]))
-            ++i;
-        mantissa = true;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* p = begin;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
 
-    if (mantissa) {
-        if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-            std::size_t j = i + 1;
-            if (j < n && (text[j] == '+' || text[j] == '-'))
-                ++j;
-            const std::size_t exponent_start = j;
-            while (j < n && is_digit(text[j]))
-                ++j;
-            if (j == exponent_start) {
-                scan.result = NumberScan::Result::MissingExponentDigits;
-                return scan;
-            }
-            i = j;
+    // A mantissa starts with a digit, or with "." and a digit. std::from_chars then reads
+    // exactly the grammar's form (digits, optional "." and digits, optional exponent) and
+    // stops before an exponent letter that has no digits of its own, which the grammar
+    // makes fatal. The sign is handled here: std::from_chars refuses "+".
+    const bool digit_first = p < end && is_digit(*p);
+    const bool point_first = p + 1 < end && *p == '.' && is_digit(p[1]);
+    if (digit_first || point_first) {
+        float value = 0.0f;
+        const auto [stop, ec] = std::from_chars(p, end, value);
+        if (stop < end && (*stop == 'e' || *stop == 'E')) {
+            scan.result = NumberScan::Result::MissingExponentDigits;
+            return scan;
+        }
+        if (ec == std::errc::result_out_of_range) {
+            // GCC 12 leaves the value unset on overflow and underflow alike.
+            value = magnitude(std::string_view(p, static_cast<std::size_t>(stop - p))) > 0
+                        ? std::numeric_limits<float>::infinity()
+                        : 0.0f;
         }
         scan.result = NumberScan::Result::Number;
-        scan.length = i;
-        scan.value = convert(text.substr(0, i));
+        scan.length = static_cast<std::size_t>(stop - begin);
+        scan.value = negative ? -value : value;
         return scan;
     }
 

@@ -52,11 +52,20 @@ struct NumberScan {
 
 // ---- Elementary rules ------------------------------------------------------------------
 
+// Whether the text starts with `kw`. Inlined so that the comparison of a literal keyword
+// is compiled in place; the last byte is checked first because keywords tried in a row
+// mostly share their beginnings ("ATTR_manip_...").
+[[gnu::always_inline]] inline bool starts_with_keyword(std::string_view text, std::string_view kw)
+{
+    const std::size_t n = kw.size();
+    return n == 0 || (text.size() >= n && text[n - 1] == kw[n - 1] && text.compare(0, n, kw) == 0);
+}
+
 // The exact characters of `kw` at the start of the text.
 template<class I>
-StatusOf<I> keyword(I& s, std::string_view kw)
+[[gnu::always_inline]] inline StatusOf<I> keyword(I& s, std::string_view kw)
 {
-    if (!s.rest.starts_with(kw))
+    if (!starts_with_keyword(s.rest, kw))
         return error(s, ErrorKind::Tag);
     s.advance(kw.size());
     return ok(s);
