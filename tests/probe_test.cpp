@@ -175,6 +175,8 @@ TEST_F(ProbeTest, WindowDrawsAndReceivesMappedInput)
     const Pixel pixels[] = {
         { "red rectangle", 230, 570, 230, 26, 26 },
         { "green triangle", 400, 430, 26, 204, 51 },
+        { "checker texel 0, yellow", 532, 532, 240, 220, 20 },
+        { "checker texel 2, magenta", 532, 557, 220, 20, 220 },
     };
     for (const auto& p : pixels) {
         SCOPED_TRACE(p.what);
@@ -218,6 +220,66 @@ TEST_F(ProbeTest, WindowDrawsAndReceivesMappedInput)
         SCOPED_TRACE(input.what);
         EXPECT_EQ(log_during(input.act), input.lines);
     }
+}
+
+TEST_F(ProbeTest, MessagesDriveTheRemainingWrappers)
+{
+    start();
+    const auto send = [&](int message) { host->send_message_to(id, 0, message); };
+
+    std::string added = log_during([&] {
+        send(0x01000700);
+        host->run_frames(1);
+    });
+    EXPECT_EQ(host->reload_scenery_calls(), 1);
+    EXPECT_EQ(count_of(added, "Probe:INFO - Message: scenery_loaded\n"), 1) << added;
+
+    added = log_during([&] {
+        send(0x01000702);
+        host->run_frames(1);
+    });
+    ASSERT_TRUE(host->users_aircraft_set().has_value()) << added;
+    EXPECT_EQ(count_of(added, "Probe:INFO - Reloading aircraft " + *host->users_aircraft_set()), 1) << added;
+    EXPECT_EQ(count_of(added, "Probe:INFO - Message: plane_loaded 0\n"), 1) << added;
+
+    added = log_during([&] {
+        send(0x01000703);
+        host->run_frames(2);
+        send(0x01000704);
+    });
+    EXPECT_EQ(count_of(added, "Command say_hello phase 0"), 1) << added;
+    EXPECT_GE(count_of(added, "Command say_hello phase 1"), 1) << added;
+    EXPECT_EQ(count_of(added, "Command say_hello phase 2"), 1) << added;
+
+    added = log_during([&] { send(0x01000705); });
+    EXPECT_EQ(count_of(added, "Probe:INFO - Window popped out true, OS geometry 100 500 500 200\n"), 1) << added;
+    EXPECT_EQ(count_of(added, "VR size 320 240\n"), 1) << added;
+    EXPECT_EQ(count_of(added, "Probe:INFO - Window back in the simulator: popped out false, visible true\n"), 1)
+        << added;
+}
+
+TEST_F(ProbeTest, ReloadingPluginsStopsUnloadsAndStartsItAgain)
+{
+    start();
+    std::string added = log_during([&] {
+        host->send_message_to(id, 0, 0x01000701);
+        host->run_frames(2);
+    });
+    auto stopping = added.find("Probe:INFO - Probe stopping\n");
+    auto started = added.find("Probe:INFO - Probe started\n");
+    ASSERT_NE(stopping, std::string::npos) << added;
+    ASSERT_NE(started, std::string::npos) << added;
+    EXPECT_LT(stopping, started);
+    for (const auto& report : host->reports())
+        ADD_FAILURE() << report;
+
+    // The new image works like the first: its menu, datarefs and command are there again.
+    auto reloaded = host->find_plugin("com.tavrenko.quorvex.probe");
+    ASSERT_TRUE(reloaded);
+    added = log_during([&] { ASSERT_TRUE(host->click_menu("Plugins/Probe/Say hello")); });
+    EXPECT_EQ(added, "Probe:INFO - Menu item clicked: Say hello (top)\n");
+    EXPECT_EQ(host->dataref_text("quorvex/probe/int"), "8");
+    EXPECT_EQ(count_of(host->dump_menus(), "Say hello"), 1);
 }
 
 } // namespace

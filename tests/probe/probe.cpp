@@ -10,6 +10,12 @@
 // triangle and a blue line; creates and schedules a flight loop. Every operation and every
 // message it receives is logged.
 //
+// Messages from a test make it call the remaining wrappers (ids outside X-Plane's range):
+//   0x01000700 reload scenery          0x01000701 reload plug-ins
+//   0x01000702 reload the user's aircraft
+//   0x01000703 begin its command       0x01000704 end it
+//   0x01000705 pop the window out, size it for VR, and put it back
+//
 // QUORVEX_PROBE_MODE selects a misbehaving variant for the entry layer's edge cases:
 //   fail-start      the constructor returns an error with a context chain
 //   throw-start     the constructor throws
@@ -43,6 +49,15 @@
 #include <vector>
 
 namespace {
+
+enum ProbeMessage : std::uint32_t {
+    RELOAD_SCENERY = 0x01000700,
+    RELOAD_PLUGINS = 0x01000701,
+    RELOAD_AIRCRAFT = 0x01000702,
+    COMMAND_BEGIN = 0x01000703,
+    COMMAND_END = 0x01000704,
+    WINDOW_MODES = 0x01000705,
+};
 
 namespace da = xplm_zq::xplm::data_access;
 namespace display = xplm_zq::xplm::display;
@@ -214,6 +229,34 @@ public:
     void custom_message(int from, std::uint32_t message, std::intptr_t param) override
     {
         QVX_INFO("Message: custom_message from {} id {} param {}", from, message, param);
+        switch (message) {
+        case RELOAD_SCENERY:
+            QVX_INFO("Reloading scenery");
+            return xplm_zq::xplm::utilities::reload_scenery();
+        case RELOAD_PLUGINS:
+            QVX_INFO("Reloading plug-ins");
+            return xplm_zq::xplm::plugin::reload_plugins();
+        case RELOAD_AIRCRAFT: {
+            auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
+            if (!aircraft) {
+                QVX_ERROR("Error getting current aircraft model: {}", aircraft.error().message());
+                return;
+            }
+            if (auto set = xplm_zq::xplm::planes::set_users_aircraft(aircraft->path); !set)
+                QVX_ERROR("Error reloading the aircraft: {}", set.error().message());
+            else
+                QVX_INFO("Reloading aircraft {}", aircraft->path);
+            return;
+        }
+        case COMMAND_BEGIN:
+            return m_command.begin();
+        case COMMAND_END:
+            return m_command.end();
+        case WINDOW_MODES:
+            return window_modes();
+        default:
+            return;
+        }
     }
 
 private:
@@ -372,6 +415,7 @@ private:
         auto created = command::CommandRef::create("quorvex/probe/say_hello", "Probe: say hello");
         if (!created)
             return support::make_error(created.error().message());
+        m_command = *created;
         m_handler.emplace(command::CommandHandler::create(*created, true, [](command::CommandPhase phase) {
             QVX_INFO("Command say_hello phase {}", phase);
             return false;
@@ -436,7 +480,42 @@ private:
         QVX_INFO("Mouse at {} {}", mx, my);
     }
 
-    // A red rectangle over most of the window, a green triangle and a blue line on it.
+    void window_modes()
+    {
+        m_window->set_positioning_mode(xplm_WindowPopOut, -1);
+        m_window->set_geometry_os({ 100, 500, 500, 200 });
+        auto os = m_window->get_geometry_os();
+        QVX_INFO("Window popped out {}, OS geometry {} {} {} {}", m_window->is_popped_out(), os.left, os.top,
+                 os.right, os.bottom);
+        m_window->set_geometry_vr({ 320, 240 });
+        auto vr = m_window->get_geometry_vr();
+        QVX_INFO("Window in VR {}, VR size {} {}", m_window->is_in_vr(), vr.width, vr.height);
+        m_window->set_positioning_mode(xplm_WindowPositionFree, -1);
+        m_window->set_geometry({ 200, 600, 600, 300 });
+        m_window->bring_to_front();
+        m_window->set_is_visible(true);
+        QVX_INFO("Window back in the simulator: popped out {}, visible {}", m_window->is_popped_out(),
+                 m_window->get_is_visible());
+    }
+
+    // A 2x2 yellow and magenta checker, uploaded once.
+    void make_texture()
+    {
+        const auto& gl = zqxp::gl_loader::gl();
+        m_texture = xplm_zq::xplm::graphics::generate_texture_number();
+        xplm_zq::xplm::graphics::bind_texture_2d(m_texture, 0);
+        const std::uint8_t pixels[] = {
+            240, 220, 20, 255, 220, 20, 220, 255, //
+            220, 20, 220, 255, 240, 220, 20, 255,
+        };
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        QVX_INFO("Texture number {}", m_texture);
+    }
+
+    // A red rectangle over most of the window, a green triangle and a blue line on it, and
+    // a textured checker in the top right corner.
     void draw()
     {
         const auto& gl = zqxp::gl_loader::gl();
@@ -475,6 +554,26 @@ private:
         gl.glVertexPointer(2, GL_FLOAT, 0, line);
         gl.glColor3f(0.1f, 0.2f, 0.9f);
         gl.glDrawArrays(GL_LINE_STRIP, 0, 3);
+
+        // The checker: 50 boxels square, drawn by index, moved into place with the matrix.
+        if (!m_texture)
+            make_texture();
+        xplm_zq::xplm::graphics::set_graphics_state(0, 1, 0, 0, 1, 0, false);
+        xplm_zq::xplm::graphics::bind_texture_2d(m_texture, 0);
+        const float square[] = { 0, 0, 50, 0, 0, 50, 50, 50 };
+        const float uv[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
+        const GLuint indices[] = { 0, 1, 2, 2, 1, 3 };
+        gl.glPushMatrix();
+        gl.glTranslatef(r - 70, t - 70, 0);
+        gl.glColor4f(1, 1, 1, 1);
+        gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.glTexCoordPointer(2, GL_FLOAT, 0, uv);
+        gl.glVertexPointer(2, GL_FLOAT, 0, square);
+        gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, indices);
+        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.glPopMatrix();
+        xplm_zq::xplm::graphics::set_graphics_state(0, 0, 0, 0, 1, 0, false);
+
         gl.glDisableClientState(GL_VERTEX_ARRAY);
         if (GLenum error = gl.glGetError(); error != GL_NO_ERROR)
             QVX_ERROR("OpenGL error {} while drawing", error);
@@ -486,6 +585,11 @@ private:
         if (m_buffer && gl.glDeleteBuffers)
             gl.glDeleteBuffers(1, &m_buffer);
         m_buffer = 0;
+        if (m_texture && gl.glDeleteTextures) {
+            GLuint texture = static_cast<GLuint>(m_texture);
+            gl.glDeleteTextures(1, &texture);
+        }
+        m_texture = 0;
     }
 
     void start_flight_loop()
@@ -513,6 +617,8 @@ private:
     std::optional<display::Window> m_window;
     std::optional<processing::FlightLoop<LoopState>> m_loop;
     GLuint m_buffer = 0;
+    int m_texture = 0;
+    xplm_zq::xplm::command::CommandRef m_command;
     bool m_drawn_once = false;
 };
 
