@@ -45,7 +45,7 @@ std::vector<std::string> plugins_under_test()
 {
     std::vector<std::string> paths;
     std::stringstream list(QUORVEX_PLUGINS);
-    for (std::string path; std::getline(list, path, ';');)
+    for (std::string path; std::getline(list, path, '|');)
         if (!path.empty())
             paths.push_back(path);
     return paths;

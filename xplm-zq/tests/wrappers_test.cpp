@@ -12,6 +12,7 @@
 #include "xplm-zq/xplm/utilities.h"
 #include "xplm/feature.h"
 #include "xplm/plugin/management.h"
+#include "zqxp/dataref.h"
 
 #include <algorithm>
 #include <array>
@@ -259,6 +260,32 @@ TEST_F(WrappersTest, OwnedDatarefReachesOnlyItsAccessor)
     auto second = da::OwnedDataRef::register_data_accessor("binding/test/taken", da::TYPE_INT, false, {});
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error().message(), "Could not register dataref: binding/test/taken");
+}
+
+TEST_F(WrappersTest, DescriptionOfANameThatIsNotUtf8IsLossy)
+{
+    auto owned = da::OwnedDataRef::register_data_accessor("binding/test/caf\xE9", da::TYPE_INT, false,
+                                                          { .read_i = [] { return 1; } });
+    ASSERT_TRUE(owned.has_value());
+    auto info = da::DataRef::get_dataref_info(owned->dataref());
+    EXPECT_EQ(info.name, "binding/test/caf\xEF\xBF\xBD");
+    EXPECT_EQ(info.owner, simhost::current_plugin());
+}
+
+TEST_F(WrappersTest, TypedWrapperReadsTheVrFlagAsABool)
+{
+    auto vr = zqxp::dataref::DataRefReadOnly<bool>::find("sim/graphics/VR/enabled");
+    ASSERT_TRUE(vr.has_value());
+    EXPECT_FALSE(vr->get());
+    simhost::display::set_vr_enabled(true);
+    EXPECT_TRUE(vr->get());
+
+    auto rw = zqxp::dataref::DataRefReadWrite<float>::find("simhost/fixture/float");
+    ASSERT_TRUE(rw.has_value());
+    rw->set(4.5f);
+    EXPECT_EQ(rw->get(), 4.5f);
+    EXPECT_EQ(zqxp::dataref::DataRefReadOnly<int>::find("no/such/flag").error().message(),
+              "Could not find dataref: no/such/flag");
 }
 
 // ---- Commands ----------------------------------------------------------------------
