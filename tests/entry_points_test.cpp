@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 namespace binding_testing {
 namespace {
@@ -11,7 +13,7 @@ namespace {
 const std::filesystem::path PROBE = QUORVEX_PROBE;
 
 class EntryPointsTest : public ::testing::Test {
-protected:
+public:
     void TearDown() override
     {
         host.reset();
@@ -247,12 +249,39 @@ TEST_F(EntryPointsDeathTest, ErrorsThatLeaveNoWayOnEndTheProcessSayingWhy)
             call<XPluginEnable_f>(id + 100, "XPluginEnable");
         },
         "Plugin data not found; was this plugin started correctly\\?");
+    struct Row {
+        const char* entry;
+        std::function<void(EntryPointsTest&, XPLMPluginID)> call;
+        const char* text;
+    };
+    const Row rows[] = {
+        { "enable", [](EntryPointsTest& t, XPLMPluginID id) { t.call<XPluginEnable_f>(id, "XPluginEnable"); },
+          "Plugin must exist to be enabled" },
+        { "disable", [](EntryPointsTest& t, XPLMPluginID id) { t.call<XPluginDisable_f>(id, "XPluginDisable"); },
+          "Plugin must exist to be disabled" },
+        { "message",
+          [](EntryPointsTest& t, XPLMPluginID id) {
+              t.call<XPluginReceiveMessage_f>(id, "XPluginReceiveMessage", 0, 5000, static_cast<void*>(nullptr));
+          },
+          "Plugin must exist to receive messages" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        EXPECT_DEATH(
+            {
+                XPLMPluginID id = load("fail-start");
+                row.call(*this, id);
+            },
+            row.text);
+    }
+    // The plug-in object is bound to the thread that started it.
     EXPECT_DEATH(
         {
-            XPLMPluginID id = load("fail-start");
-            call<XPluginEnable_f>(id, "XPluginEnable");
+            XPLMPluginID id = load("");
+            std::thread other([&] { call<XPluginDisable_f>(id, "XPluginDisable"); });
+            other.join();
         },
-        "Plugin must exist to be enabled");
+        "Plugin used from a thread other than the one that started it");
 }
 
 } // namespace
