@@ -564,5 +564,36 @@ TEST_F(PluginListTest, VersionsLanguageAircraftAndFeatures)
     EXPECT_TRUE(xplm::feature::find_feature("XPLM_USE_NATIVE_PATHS").has_value());
 }
 
+// An X-Plane folder whose path is not valid UTF-8 (a symbolic link to the sample folder):
+// every path the host reports fails strict conversion.
+class NonUtf8FolderTest : public WrappersTest {
+protected:
+    simhost::HostConfig config() override
+    {
+        auto c = host_config();
+        std::filesystem::path link = c.log_folder.parent_path() / "caf\xE9-xplane";
+        std::filesystem::create_directories(link.parent_path());
+        std::error_code ignored;
+        std::filesystem::remove(link, ignored);
+        std::filesystem::create_directory_symlink(std::filesystem::absolute(c.xplane_folder), link);
+        c.xplane_folder = link;
+        return c;
+    }
+};
+
+TEST_F(NonUtf8FolderTest, HostPathsThatAreNotUtf8AreRefused)
+{
+    auto system = xplm_zq::xplm::utilities::get_system_path();
+    ASSERT_FALSE(system.has_value());
+    EXPECT_EQ(system.error().message(), "X-Plane returned an invalid path");
+    EXPECT_EQ(system.error().debug(), "InvalidPath");
+    auto prefs = xplm_zq::xplm::utilities::get_xplane_prefs_path();
+    ASSERT_FALSE(prefs.has_value());
+    EXPECT_EQ(prefs.error().message(), "X-Plane returned an invalid path");
+    auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
+    ASSERT_FALSE(aircraft.has_value());
+    EXPECT_EQ(aircraft.error().message(), "Error converting aircraft path");
+}
+
 } // namespace
 } // namespace binding_testing
