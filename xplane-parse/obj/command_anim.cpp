@@ -21,6 +21,7 @@ StatusOf<I> Obj8RotateKeyframeTable::parse(I& s, Obj8RotateKeyframeTable& out)
             QVX_PARSE(float_params(s, out.axis));
             dataref_opt_param(s, out.dataref);
             space_or_comment(s);
+            start_list(out.keys);
             return many1(s, [&](I& s) {
                 return alt(
                     s,
@@ -88,6 +89,7 @@ StatusOf<I> Obj8TranslateKeyframeTable::parse(I& s, Obj8TranslateKeyframeTable& 
         QVX_PARSE(commit(s, [&](I& s) {
             QVX_PARSE(rules::token(s, out.dataref));
             space_or_comment(s);
+            start_list(out.keys);
             return many1(s, [&](I& s) {
                 QVX_PARSE(alt(
                     s,
@@ -148,14 +150,17 @@ StatusOf<I> animation_family(I& s, Obj8Command& out)
                 C::AnimBegin v;
                 QVX_PARSE(keyword(s, "ANIM_begin"));
                 space_or_comment(s);
+                start_list(v.commands);
                 QVX_PARSE(commit(s, [&](I& s) {
                     return nested(s, [&](I& s) {
                         return many0(s, [&](I& s) {
-                            Obj8Command command;
-                            QVX_PARSE(Obj8Command::parse(s, command));
-                            v.commands.push_back(std::move(command));
+                            auto status = Obj8Command::parse(s, v.commands.emplace_back());
+                            if (!status.is_ok()) {
+                                v.commands.pop_back();
+                                return status;
+                            }
                             space_or_comment(s);
-                            return ok(s);
+                            return status;
                         });
                     });
                 }));

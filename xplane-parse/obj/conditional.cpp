@@ -24,13 +24,16 @@ namespace {
 template<class I>
 StatusOf<I> body(I& s, std::vector<Obj8FileEntry>& entries)
 {
+    start_list(entries);
     return nested(s, [&](I& s) {
         return many1(s, [&](I& s) {
-            Obj8FileEntry entry;
-            QVX_PARSE(Obj8FileEntry::parse(s, entry));
-            entries.push_back(std::move(entry));
+            auto status = Obj8FileEntry::parse(s, entries.emplace_back());
+            if (!status.is_ok()) {
+                entries.pop_back();
+                return status;
+            }
             space_or_comment(s);
-            return ok(s);
+            return status;
         });
     });
 }
@@ -61,6 +64,7 @@ StatusOf<I> ObjConditional::parse(I& s, ObjConditional& out)
         opt_multispace(s);
         return ok(s);
     }));
+    start_list(out.branches);
     out.branches.push_back(std::move(first));
 
     // ELSE IF: "ELSE", blanks, "IF", blanks on one line, then committed like the IF branch.

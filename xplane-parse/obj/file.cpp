@@ -37,26 +37,16 @@ StatusOf<I> Obj8PointData::parse(I& s, Obj8PointData& out)
         });
 }
 
+// Each alternative parses straight into the entry's storage: entries are read by the
+// hundred thousand, and a temporary per alternative costs a construction and a move each
+// (PERF NOTES: bench/obj8_bench.cpp).
 template<class I>
 StatusOf<I> Obj8FileEntry::parse(I& s, Obj8FileEntry& out)
 {
     QVX_PARSE(alt(
-        s,
-        [&](I& s) {
-            Obj8Directive directive;
-            QVX_PARSE(Obj8Directive::parse(s, directive));
-            return set(s, out, std::move(directive));
-        },
-        [&](I& s) {
-            Obj8Command command;
-            QVX_PARSE(Obj8Command::parse(s, command));
-            return set(s, out, std::move(command));
-        },
-        [&](I& s) {
-            Obj8PointData point;
-            QVX_PARSE(Obj8PointData::parse(s, point));
-            return set(s, out, point);
-        }));
+        s, [&](I& s) { return Obj8Directive::parse(s, out.value.template emplace<Obj8Directive>()); },
+        [&](I& s) { return Obj8Command::parse(s, out.value.template emplace<Obj8Command>()); },
+        [&](I& s) { return Obj8PointData::parse(s, out.value.template emplace<Obj8PointData>()); }));
     space_or_comment(s);
     return ok(s);
 }
@@ -64,13 +54,16 @@ StatusOf<I> Obj8FileEntry::parse(I& s, Obj8FileEntry& out)
 template<class I>
 StatusOf<I> Obj8FileBody::parse(I& s, Obj8FileBody& out)
 {
-    out.entries.clear();
+    start_list(out.entries);
     return many0(s, [&](I& s) {
-        Obj8FileEntry entry;
-        QVX_PARSE(Obj8FileEntry::parse(s, entry));
-        out.entries.push_back(std::move(entry));
+        Obj8FileEntry& entry = out.entries.emplace_back();
+        auto status = Obj8FileEntry::parse(s, entry);
+        if (!status.is_ok()) {
+            out.entries.pop_back();
+            return status;
+        }
         space_or_comment(s);
-        return ok(s);
+        return status;
     });
 }
 

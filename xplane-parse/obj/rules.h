@@ -19,6 +19,17 @@ template<class I> StatusOf<I> state_family(I& s, Obj8Command& out);
 template<class I> StatusOf<I> animation_family(I& s, Obj8Command& out);
 template<class I> StatusOf<I> manipulator_family(I& s, Obj8Command& out);
 
+// The lists of repeated items start with room for a few, as the repetitions of the
+// grammar do; never sized from a count read in the file.
+inline constexpr std::size_t LIST_START = 4;
+
+template<class T>
+void start_list(std::vector<T>& list)
+{
+    list.clear();
+    list.reserve(LIST_START);
+}
+
 // Stores a finished value and succeeds.
 template<class I, class Target, class T>
 StatusOf<I> set(I& s, Target& out, T&& value)
