@@ -26,6 +26,11 @@ using util::StatusOf;
 
 struct Obj8Command;
 struct Obj8FileEntry;
+struct Obj8Ref; // refs.h
+
+// Every model part that can name datarefs or commands lists them, in file order, as
+// `get_commands_and_datarefs()` (defined in refs.cpp; include refs.h to call it). Only the
+// file's list has its dataref names trimmed of an array index.
 
 // ---- Small value types -----------------------------------------------------------------
 
@@ -105,6 +110,8 @@ struct ObjConditional {
     std::vector<Obj8FileEntry> else_entries; // empty without ELSE
 
     template<class I> static StatusOf<I> parse(I& s, ObjConditional& out);
+    // Every branch, in order, then the ELSE entries; the conditions are not evaluated.
+    [[nodiscard]] std::vector<Obj8Ref> get_commands_and_datarefs() const;
     bool operator==(const ObjConditional&) const;
 };
 
@@ -347,6 +354,7 @@ struct Obj8Command {
 
     // One command at the start of the text; nothing after its last value is consumed.
     template<class I> static StatusOf<I> parse(I& s, Obj8Command& out);
+    [[nodiscard]] std::vector<Obj8Ref> get_commands_and_datarefs() const;
     bool operator==(const Obj8Command&) const = default;
 };
 
@@ -439,6 +447,7 @@ struct Obj8Directive {
     Variant value;
 
     template<class I> static StatusOf<I> parse(I& s, Obj8Directive& out);
+    [[nodiscard]] std::vector<Obj8Ref> get_commands_and_datarefs() const;
     bool operator==(const Obj8Directive&) const = default;
 };
 
@@ -473,6 +482,7 @@ struct Obj8FileEntry {
     // One entry (a directive, a command, point data, tried in that order), then the white
     // space and comments after it.
     template<class I> static StatusOf<I> parse(I& s, Obj8FileEntry& out);
+    [[nodiscard]] std::vector<Obj8Ref> get_commands_and_datarefs() const;
     bool operator==(const Obj8FileEntry&) const = default;
 };
 
@@ -492,6 +502,8 @@ struct Obj8File {
     template<class I> static StatusOf<I> parse(I& s, Obj8File& out);
     // "A" or "I", a line end, "800", a line end, "OBJ", then white space and comments.
     template<class I> static StatusOf<I> parse_header(I& s);
+    // Every reference of the file, dataref names trimmed of their array index.
+    [[nodiscard]] std::vector<Obj8Ref> get_commands_and_datarefs() const;
     bool operator==(const Obj8File&) const = default;
 };
 

@@ -153,4 +153,22 @@ std::vector<Obj8Ref> get_commands_and_datarefs(const Obj8File& file)
     return refs;
 }
 
+namespace {
+
+template<class T>
+std::vector<Obj8Ref> collect(const T& part)
+{
+    std::vector<Obj8Ref> refs;
+    append_commands_and_datarefs(part, refs);
+    return refs;
+}
+
+} // namespace
+
+std::vector<Obj8Ref> Obj8File::get_commands_and_datarefs() const { return obj::get_commands_and_datarefs(*this); }
+std::vector<Obj8Ref> Obj8FileEntry::get_commands_and_datarefs() const { return collect(*this); }
+std::vector<Obj8Ref> Obj8Command::get_commands_and_datarefs() const { return collect(*this); }
+std::vector<Obj8Ref> Obj8Directive::get_commands_and_datarefs() const { return collect(*this); }
+std::vector<Obj8Ref> ObjConditional::get_commands_and_datarefs() const { return collect(*this); }
+
 } // namespace xplane_parse::obj

@@ -64,7 +64,7 @@ TEST(Obj8Refs, FollowTheFileOrderWithTheirKinds)
     const auto file = parse_or_error<Obj8File>(COCKPIT);
     ASSERT_TRUE(file.has_value()) << file.error().message();
     std::vector<Obj8RefOwned> refs;
-    for (const auto& ref : get_commands_and_datarefs(*file))
+    for (const auto& ref : file->get_commands_and_datarefs())
         refs.push_back(ref.to_owned());
 
     const std::vector<Obj8RefOwned> expected {
@@ -95,11 +95,30 @@ TEST(Obj8Refs, FollowTheFileOrderWithTheirKinds)
     }
 }
 
+// The entry points the scanner and the later grammars build on.
+static_assert(Parseable<Obj8File> && Parseable<Obj8FileBody> && Parseable<Obj8FileEntry> && Parseable<Obj8Command> &&
+              Parseable<Obj8Directive> && Parseable<ObjConditional>);
+
+TEST(Obj8Refs, PartsListTheirOwnNamesUntrimmed)
+{
+    const auto file = parse_or_error<Obj8File>(test::obj_file(
+        "IF GLOBAL_LIGHTING\nANIM_show 0 1 sim/a[1]\nELSE\nATTR_manip_command hand sim/c[2] tip\nENDIF\n"));
+    ASSERT_TRUE(file.has_value());
+    const auto& entry = file->body.entries.front();
+    const auto& block = std::get<Obj8Command::If>(std::get<Obj8Command>(entry.value).value).conditional;
+    const auto refs = block.get_commands_and_datarefs();
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0].name, "sim/a[1]");
+    EXPECT_EQ(refs[1].name, "sim/c[2]");
+    EXPECT_EQ(entry.get_commands_and_datarefs(), refs);
+    EXPECT_EQ(file->get_commands_and_datarefs()[0].name, "sim/a");
+}
+
 TEST(Obj8Refs, PointDataAndPlainDirectivesGiveNone)
 {
     const auto file = parse_or_error<Obj8File>(test::obj_file("TEXTURE a.png\nVT 0 0 0 0 0 0 0 0\nIDX 0\nLIGHT_CUSTOM l 1 2 3 4 5 6 7 8 9 10 11 12\n"));
     ASSERT_TRUE(file.has_value());
-    EXPECT_TRUE(get_commands_and_datarefs(*file).empty());
+    EXPECT_TRUE(file->get_commands_and_datarefs().empty());
 }
 
 TEST(Obj8Refs, TrimsTheLastArrayIndex)
