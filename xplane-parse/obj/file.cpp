@@ -44,8 +44,20 @@ template<class I>
 StatusOf<I> Obj8FileEntry::parse(I& s, Obj8FileEntry& out)
 {
     QVX_PARSE(alt(
-        s, [&](I& s) { return Obj8Directive::parse(s, out.value.template emplace<Obj8Directive>()); },
-        [&](I& s) { return Obj8Command::parse(s, out.value.template emplace<Obj8Command>()); },
+        s,
+        [&](I& s) {
+            Obj8Directive directive;
+            QVX_PARSE(Obj8Directive::parse(s, directive));
+            out.value.template emplace<Box<Obj8Directive>>(std::move(directive));
+            return ok(s);
+        },
+        [&](I& s) {
+            // Boxed only once it parsed: most lines are no command and no directive.
+            Obj8Command command;
+            QVX_PARSE(Obj8Command::parse(s, command));
+            out.value.template emplace<Box<Obj8Command>>(std::move(command));
+            return ok(s);
+        },
         [&](I& s) { return Obj8PointData::parse(s, out.value.template emplace<Obj8PointData>()); }));
     space_or_comment(s);
     return ok(s);

@@ -10,6 +10,7 @@
 // defined in the obj/*.cpp files next to this header.
 #pragma once
 
+#include "xplane-parse/obj/box.h"
 #include "xplane-parse/util/parser.h"
 
 #include <array>
@@ -476,14 +477,27 @@ struct Obj8PointData {
 // ---- File ------------------------------------------------------------------------------
 
 struct Obj8FileEntry {
-    using Variant = std::variant<Obj8Directive, Obj8Command, Obj8PointData>;
+    // Directives and commands are boxed: see box.h. Read an entry through the accessors.
+    using Variant = std::variant<Box<Obj8Directive>, Box<Obj8Command>, Obj8PointData>;
     Variant value;
+
+    [[nodiscard]] const Obj8Directive* directive() const { return unboxed<Obj8Directive>(); }
+    [[nodiscard]] const Obj8Command* command() const { return unboxed<Obj8Command>(); }
+    [[nodiscard]] const Obj8PointData* point_data() const { return std::get_if<Obj8PointData>(&value); }
 
     // One entry (a directive, a command, point data, tried in that order), then the white
     // space and comments after it.
     template<class I> static StatusOf<I> parse(I& s, Obj8FileEntry& out);
     [[nodiscard]] std::vector<Obj8Ref> get_commands_and_datarefs() const;
     bool operator==(const Obj8FileEntry&) const = default;
+
+private:
+    template<class T>
+    const T* unboxed() const
+    {
+        const auto* boxed = std::get_if<Box<T>>(&value);
+        return boxed && boxed->has_value() ? &**boxed : nullptr;
+    }
 };
 
 struct Obj8FileBody {

@@ -134,9 +134,9 @@ void append_commands_and_datarefs(const ObjConditional& conditional, std::vector
 
 void append_commands_and_datarefs(const Obj8FileEntry& entry, std::vector<Obj8Ref>& out)
 {
-    if (const auto* command = std::get_if<Obj8Command>(&entry.value))
+    if (const auto* command = entry.command())
         append_commands_and_datarefs(*command, out);
-    else if (const auto* directive = std::get_if<Obj8Directive>(&entry.value))
+    else if (const auto* directive = entry.directive())
         append_commands_and_datarefs(*directive, out);
 }
 

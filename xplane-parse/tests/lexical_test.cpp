@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 #include <optional>
 
@@ -62,6 +67,54 @@ TEST(Number, ReadsTheGrammarsNumbers)
     float v = 0;
     ASSERT_TRUE(number(nan, v).is_ok());
     EXPECT_TRUE(std::isnan(v));
+}
+
+// The reader converts most numbers without std::from_chars; the results must be the
+// correctly rounded floats all the same, bit for bit, halfway cases included.
+TEST(Number, AgreesWithTheCorrectlyRoundedConversion)
+{
+    std::mt19937_64 random(7);
+    auto digits = [&](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += static_cast<char>('0' + random() % 10);
+        return out;
+    };
+    std::vector<std::string> texts = {"16777217", "16777219", "0.1", "3.4028235e38", "1e-45", "9007199254740993",
+                                      "0.30000001192092896", "1.00000005960464477539", "4.2e22", "1e23"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = digits(1 + static_cast<int>(random() % 12));
+        if (random() % 2) {
+            text.push_back('.');
+            text.append(digits(static_cast<int>(random() % 12)));
+        }
+        if (random() % 4 == 0) {
+            text.push_back('e');
+            text.append(std::to_string(static_cast<int>(random() % 60) - 30));
+        }
+        texts.push_back(std::move(text));
+    }
+    // Exactly halfway between two floats, written out in full.
+    for (std::uint32_t bits = 0x3F800000; bits < 0x3F800000 + 2000; ++bits) {
+        float low = 0;
+        std::memcpy(&low, &bits, sizeof low);
+        const double half = (static_cast<double>(low) + static_cast<double>(std::nextafter(low, 2.0f))) / 2;
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, half, std::chars_format::fixed, 30).ptr;
+        texts.emplace_back(buffer, end);
+    }
+    for (const auto& text : texts) {
+        float expected = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), expected).ec != std::errc())
+            continue; // out of range: the table above pins infinities and zeros
+        const NumberScan scan = scan_number(text);
+        ASSERT_EQ(scan.result, NumberScan::Result::Number) << text;
+        ASSERT_EQ(scan.length, text.size()) << text;
+        std::uint32_t got_bits = 0, expected_bits = 0;
+        std::memcpy(&got_bits, &scan.value, sizeof got_bits);
+        std::memcpy(&expected_bits, &expected, sizeof expected_bits);
+        ASSERT_EQ(got_bits, expected_bits) << text;
+    }
 }
 
 TEST(Number, ReportsFloatThenAltAtTheStart)

@@ -59,10 +59,10 @@ TEST(Obj8Body, ReadsEntriesBetweenCommentsAndIndentation)
     const auto run = run_file(obj_file("#\nTEXTURE a.png\n\t  VT 1 2 3 4 5 6 7 8 # remark\r\n\nIDX 3\n#\nTRIS 0 3"));
     ASSERT_EQ(test::name_of(run.outcome), test::name_of(FileOutcome::Parses));
     ASSERT_EQ(run.file.body.entries.size(), 4u);
-    EXPECT_TRUE(std::holds_alternative<Obj8Directive>(run.file.body.entries[0].value));
-    EXPECT_TRUE(std::holds_alternative<Obj8PointData>(run.file.body.entries[1].value));
-    EXPECT_TRUE(std::holds_alternative<Obj8PointData>(run.file.body.entries[2].value));
-    EXPECT_TRUE(std::holds_alternative<Obj8Command>(run.file.body.entries[3].value));
+    EXPECT_TRUE(run.file.body.entries[0].directive());
+    EXPECT_TRUE(run.file.body.entries[1].point_data());
+    EXPECT_TRUE(run.file.body.entries[2].point_data());
+    EXPECT_TRUE(run.file.body.entries[3].command());
 }
 
 // The reports reach the host log as they are: their layout is part of the interface.

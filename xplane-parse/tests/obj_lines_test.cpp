@@ -50,11 +50,11 @@ const T& first(const Obj8File& file)
 {
     const auto& entry = file.body.entries.front().value;
     if constexpr (HOLDS<T, C::Variant>) {
-        EXPECT_TRUE(std::holds_alternative<Obj8Command>(entry));
-        return std::get<T>(std::get<Obj8Command>(entry).value);
+        EXPECT_TRUE(file.body.entries.front().command());
+        return std::get<T>(file.body.entries.front().command()->value);
     } else if constexpr (HOLDS<T, D::Variant>) {
-        EXPECT_TRUE(std::holds_alternative<Obj8Directive>(entry));
-        return std::get<T>(std::get<Obj8Directive>(entry).value);
+        EXPECT_TRUE(file.body.entries.front().directive());
+        return std::get<T>(file.body.entries.front().directive()->value);
     } else {
         EXPECT_TRUE(std::holds_alternative<Obj8PointData>(entry));
         return std::get<T>(std::get<Obj8PointData>(entry).value);
@@ -68,11 +68,11 @@ Check is()
         const auto& entry = file.body.entries.front().value;
         bool found = false;
         if constexpr (HOLDS<T, C::Variant>) {
-            if (const auto* c = std::get_if<Obj8Command>(&entry))
+            if (const auto* c = file.body.entries.front().command())
                 found = std::holds_alternative<T>(c->value);
         }
         if constexpr (HOLDS<T, D::Variant>) {
-            if (const auto* d = std::get_if<Obj8Directive>(&entry))
+            if (const auto* d = file.body.entries.front().directive())
                 found = std::holds_alternative<T>(d->value);
         }
         if constexpr (HOLDS<T, P::Variant>) {

@@ -105,7 +105,7 @@ TEST(Obj8Refs, PartsListTheirOwnNamesUntrimmed)
         "IF GLOBAL_LIGHTING\nANIM_show 0 1 sim/a[1]\nELSE\nATTR_manip_command hand sim/c[2] tip\nENDIF\n"));
     ASSERT_TRUE(file.has_value());
     const auto& entry = file->body.entries.front();
-    const auto& block = std::get<Obj8Command::If>(std::get<Obj8Command>(entry.value).value).conditional;
+    const auto& block = std::get<Obj8Command::If>(entry.command()->value).conditional;
     const auto refs = block.get_commands_and_datarefs();
     ASSERT_EQ(refs.size(), 2u);
     EXPECT_EQ(refs[0].name, "sim/a[1]");

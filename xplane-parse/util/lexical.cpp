@@ -1,6 +1,8 @@
 #include "xplane-parse/util/lexical.h"
 
 #include <charconv>
+#include <cstring>
+#include <optional>
 #include <limits>
 #include <system_error>
 
@@ -90,40 +92,119 @@ long long magnitude(std::string_view digits_and_exponent)
 
 } // namespace
 
+namespace {
+
+// Exact in a double up to 10^22.
+constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::uint64_t EXACT_DOUBLE_LIMIT = std::uint64_t {1} << 53;
+
+// The float nearest to m * 10^e10, when one correctly rounded double operation on exact
+// operands decides it: m and 10^|e10| are exact doubles, so the quotient or product is the
+// exact value rounded once. Rounding that double to float gives the correctly rounded
+// float unless the double lies exactly halfway between two floats (the exact value may
+// then lie on either side): those, and numbers beyond the exact range, go to the general
+// conversion.
+std::optional<float> fast_float(std::uint64_t m, long long e10)
+{
+    if (m >= EXACT_DOUBLE_LIMIT || e10 < -22 || e10 > 22)
+        return std::nullopt;
+    const double d = e10 < 0 ? static_cast<double>(m) / POWERS_OF_TEN[-e10]
+                             : static_cast<double>(m) * POWERS_OF_TEN[e10];
+    if (d > 3.0e38)
+        return std::nullopt; // near the float range's end: the general conversion saturates
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    constexpr std::uint64_t BELOW_FLOAT = (std::uint64_t {1} << 29) - 1; // mantissa bits a float drops
+    if (m != 0 && (bits & BELOW_FLOAT) == (std::uint64_t {1} << 28))
+        return std::nullopt;
+    return static_cast<float>(d);
+}
+
+} // namespace
+
 NumberScan scan_number(std::string_view text)
 {
     NumberScan scan;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const char* p = begin;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t mantissa_start = i;
+
+    // The mantissa: digits, optional "." and digits; or "." and at least one digit. Its
+    // digits are gathered as an integer while that is exact.
+    std::uint64_t m = 0;
+    bool exact = true;
+    long long fraction_digits = 0;
+    auto take_digit = [&](char c) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (m > (EXACT_DOUBLE_LIMIT - 1 - digit) / 10)
+            exact = false;
+        else
+            m = m * 10 + digit;
+    };
+    std::size_t digits = 0;
+    while (i < n && is_digit(text[i])) {
+        if (exact)
+            take_digit(text[i]);
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == '.' && (digits > 0 || (i + 1 < n && is_digit(text[i + 1])))) {
+        ++i;
+        while (i < n && is_digit(text[i])) {
+            if (exact) {
+                take_digit(text[i]);
+                ++fraction_digits;
+            }
+            ++i;
+            ++digits;
+        }
     }
 
-    // A mantissa starts with a digit, or with "." and a digit. std::from_chars then reads
-    // exactly the grammar's form (digits, optional "." and digits, optional exponent) and
-    // stops before an exponent letter that has no digits of its own, which the grammar
-    // makes fatal. The sign is handled here: std::from_chars refuses "+".
-    const bool digit_first = p < end && is_digit(*p);
-    const bool point_first = p + 1 < end && *p == '.' && is_digit(p[1]);
-    if (digit_first || point_first) {
-        float value = 0.0f;
-        const auto [stop, ec] = std::from_chars(p, end, value);
-        if (stop < end && (*stop == 'e' || *stop == 'E')) {
-            scan.result = NumberScan::Result::MissingExponentDigits;
-            return scan;
-        }
-        if (ec == std::errc::result_out_of_range) {
-            // GCC 12 leaves the value unset on overflow and underflow alike.
-            value = magnitude(std::string_view(p, static_cast<std::size_t>(stop - p))) > 0
-                        ? std::numeric_limits<float>::infinity()
-                        : 0.0f;
+    if (digits > 0) {
+        long long exponent = 0;
+        if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+            std::size_t j = i + 1;
+            bool exponent_negative = false;
+            if (j < n && (text[j] == '+' || text[j] == '-'))
+                exponent_negative = text[j++] == '-';
+            const std::size_t exponent_start = j;
+            while (j < n && is_digit(text[j])) {
+                if (exponent < 1'000'000'000)
+                    exponent = exponent * 10 + (text[j] - '0');
+                ++j;
+            }
+            if (j == exponent_start) {
+                scan.result = NumberScan::Result::MissingExponentDigits;
+                return scan;
+            }
+            if (exponent_negative)
+                exponent = -exponent;
+            i = j;
         }
         scan.result = NumberScan::Result::Number;
-        scan.length = static_cast<std::size_t>(stop - begin);
-        scan.value = negative ? -value : value;
+        scan.length = i;
+
+        std::optional<float> value;
+        if (exact)
+            value = fast_float(m, exponent - fraction_digits);
+        if (!value) {
+            // std::from_chars reads the same form; the sign is applied here because it
+            // refuses "+". GCC 12 leaves the value unset on overflow and underflow alike.
+            const std::string_view digits_text = text.substr(mantissa_start, i - mantissa_start);
+            float converted = 0.0f;
+            const auto result = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), converted);
+            if (result.ec == std::errc::result_out_of_range)
+                converted = magnitude(digits_text) > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+            value = converted;
+        }
+        scan.value = negative ? -*value : *value;
         return scan;
     }
 
