@@ -2,9 +2,19 @@
 
 namespace xplane_parse::obj {
 
-// Defined here, where the recursive types are complete.
-bool ObjConditional::Branch::operator==(const Branch&) const = default;
-bool ObjConditional::operator==(const ObjConditional&) const = default;
-bool Obj8Command::AnimBegin::operator==(const AnimBegin&) const = default;
+// Defined here, where the recursive types are complete; written out rather than defaulted
+// because clang 14 crashes while deducing the exception specification of a defaulted
+// comparison that recurses through its own type.
+bool ObjConditional::Branch::operator==(const Branch& other) const
+{
+    return variable == other.variable && negated == other.negated && entries == other.entries;
+}
+
+bool ObjConditional::operator==(const ObjConditional& other) const
+{
+    return branches == other.branches && else_entries == other.else_entries;
+}
+
+bool Obj8Command::AnimBegin::operator==(const AnimBegin& other) const { return commands == other.commands; }
 
 } // namespace xplane_parse::obj
