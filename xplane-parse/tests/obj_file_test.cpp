@@ -143,6 +143,27 @@ TEST(Obj8Report, GoldenReports)
     }
 }
 
+// The model's shape: 81 command variants (no unused 82nd), three kinds of file entry.
+static_assert(std::variant_size_v<Obj8Command::Variant> == 81);
+static_assert(std::variant_size_v<Obj8FileEntry::Variant> == 3);
+static_assert(std::is_same_v<std::variant_alternative_t<81 - 1, Obj8Command::Variant>, Obj8Command::If>);
+
+TEST(Obj8Model, CopiesShareNothing)
+{
+    const auto parsed = parse_or_error<Obj8File>(
+        obj_file("ANIM_begin\nIF GLOBAL_LIGHTING\nATTR_manip_push hand 0 1 sim/a/rather/long/dataref/name tip\nENDIF\nANIM_end\n"));
+    ASSERT_TRUE(parsed.has_value());
+    const Obj8File copy = *parsed;
+    EXPECT_TRUE(copy == *parsed);
+    auto name_of = [](const Obj8File& file) -> const std::string& {
+        const auto& block = std::get<Obj8Command::AnimBegin>(file.body.entries[0].command()->value);
+        const auto& conditional = std::get<Obj8Command::If>(block.commands[0].value).conditional;
+        return std::get<Obj8Command::AttrManipPush>(conditional.branches[0].entries[0].command()->value).names[0];
+    };
+    EXPECT_EQ(name_of(copy), name_of(*parsed));
+    EXPECT_NE(name_of(copy).data(), name_of(*parsed).data());
+}
+
 TEST(Obj8Report, ParsedFileNeedsOnePass)
 {
     const auto result = parse_or_error<Obj8File>(obj_file("TEXTURE a.png\nTRIS 0 3\n"));
