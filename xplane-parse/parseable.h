@@ -46,6 +46,7 @@ template<Parseable T>
         }
 
         util::Input<util::Detailed> in {text};
+        in.quick_first = true;
         T value;
         auto status = T::parse(in, value);
         if (status.outcome() == util::Outcome::Incomplete)

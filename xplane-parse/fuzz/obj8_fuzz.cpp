@@ -4,7 +4,9 @@
 //   - the quick and the detailed pass agree on the outcome, on how far they read and on
 //     the references of the model they built;
 //   - a failed detailed pass carries at least one report entry, every entry points into
-//     the text, and the rendered report holds no control byte but line feeds.
+//     the text, and the rendered report holds no control byte but line feeds;
+//   - the detailed pass that takes well-formed entries from quick reads (as parse_or_error
+//     runs it) reports exactly what the full detailed pass reports.
 //
 // Built by the `fuzz` preset (clang, -fsanitize=fuzzer,address,undefined) and run by
 // `make fuzz` on the seeds beside this file.
@@ -53,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto entries = detailed_status.take_entries();
     require(!entries.empty(), "a detailed failure without report entries");
+
+    util::Input<util::Detailed> quick_first {text};
+    quick_first.quick_first = true;
+    obj::Obj8File quick_first_file;
+    auto quick_first_status = obj::Obj8File::parse(quick_first, quick_first_file);
+    require(quick_first_status.outcome() == detailed_status.outcome(), "quick-first detail changed the outcome");
+    require(quick_first_status.take_entries() == entries, "quick-first detail changed the report");
     for (const auto& entry : entries)
         require(entry.position >= text.data() && entry.position <= text.data() + text.size(),
                 "a report entry outside the text");

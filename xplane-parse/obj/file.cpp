@@ -63,12 +63,27 @@ StatusOf<I> Obj8FileEntry::parse(I& s, Obj8FileEntry& out)
     return ok(s);
 }
 
+// The entries of a body are independent, and both modes read the same text to the same
+// values, so a detailed pass may take each entry that parses from a quick read: only the
+// entry where the body stops needs its report entries. That keeps the report of a large
+// file that fails near its end from costing a detailed read of all of it.
 template<class I>
 StatusOf<I> Obj8FileBody::parse(I& s, Obj8FileBody& out)
 {
     start_list(out.entries);
     return many0(s, [&](I& s) {
         Obj8FileEntry& entry = out.entries.emplace_back();
+        if constexpr (!IS_QUICK<I>) {
+            if (s.quick_first) {
+                Input<Quick> quick {s.rest, s.depth};
+                if (Obj8FileEntry::parse(quick, entry).is_ok()) {
+                    s.rest = quick.rest;
+                    space_or_comment(s);
+                    return ok(s);
+                }
+                entry = {};
+            }
+        }
         auto status = Obj8FileEntry::parse(s, entry);
         if (!status.is_ok()) {
             out.entries.pop_back();

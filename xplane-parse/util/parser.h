@@ -169,6 +169,10 @@ struct Input {
 
     std::string_view rest;
     unsigned depth = 0;
+    // Detailed mode only: whether a list of independent entries may read each entry in the
+    // quick mode first and in detail only when it fails (see Obj8FileBody::parse). Off, the
+    // whole text is read in detail, which the tests of mode agreement want.
+    bool quick_first = false;
 
     [[nodiscard]] const char* pos() const { return rest.data(); }
     [[nodiscard]] bool empty() const { return rest.empty(); }
