@@ -136,36 +136,45 @@ NumberScan scan_number(std::string_view text)
     }
     const std::size_t mantissa_start = i;
 
-    // The mantissa: digits, optional "." and digits; or "." and at least one digit. Its
-    // digits are gathered as an integer while that is exact.
+    // The mantissa: digits, optional "." and digits; or "." and at least one digit. Up to
+    // 19 of its digits are gathered as an integer, which cannot overflow 64 bits; more
+    // make the number inexact for the fast path.
+    constexpr std::size_t MAX_GATHERED = 19;
     std::uint64_t m = 0;
-    bool exact = true;
+    std::size_t gathered = 0;
     long long fraction_digits = 0;
-    auto take_digit = [&](char c) {
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (m > (EXACT_DOUBLE_LIMIT - 1 - digit) / 10)
-            exact = false;
-        else
-            m = m * 10 + digit;
-    };
     std::size_t digits = 0;
-    while (i < n && is_digit(text[i])) {
-        if (exact)
-            take_digit(text[i]);
+    while (i < n) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+        if (digit > 9)
+            break;
+        if (gathered < MAX_GATHERED) {
+            m = m * 10 + digit;
+            ++gathered;
+        } else {
+            gathered = MAX_GATHERED + 1;
+        }
         ++i;
         ++digits;
     }
     if (i < n && text[i] == '.' && (digits > 0 || (i + 1 < n && is_digit(text[i + 1])))) {
         ++i;
-        while (i < n && is_digit(text[i])) {
-            if (exact) {
-                take_digit(text[i]);
+        while (i < n) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+            if (digit > 9)
+                break;
+            if (gathered < MAX_GATHERED) {
+                m = m * 10 + digit;
+                ++gathered;
                 ++fraction_digits;
+            } else {
+                gathered = MAX_GATHERED + 1;
             }
             ++i;
             ++digits;
         }
     }
+    const bool exact = gathered <= MAX_GATHERED;
 
     if (digits > 0) {
         long long exponent = 0;
