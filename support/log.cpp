@@ -45,6 +45,13 @@ std::expected<void, SetLoggerError> set_logger(std::unique_ptr<Logger> logger)
     return {};
 }
 
+void release_logger()
+{
+    std::lock_guard lock(LOGGER_INSTALL_MUTEX);
+    MAX_LEVEL.store(static_cast<int>(Level::Off), std::memory_order_relaxed);
+    delete LOGGER.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void set_max_level(Level level) { MAX_LEVEL.store(static_cast<int>(level), std::memory_order_relaxed); }
 
 Level max_level() { return static_cast<Level>(MAX_LEVEL.load(std::memory_order_relaxed)); }

@@ -52,6 +52,10 @@ struct SetLoggerError {
 // Installs the process-wide logger once; a second call refuses and drops `logger`.
 [[nodiscard]] std::expected<void, SetLoggerError> set_logger(std::unique_ptr<Logger> logger);
 
+// Drops every record from now on and frees the installed logger. For the end of a plug-in
+// image's life (the host unloads it, and may load it again): no other thread may be logging.
+void release_logger();
+
 void set_max_level(Level level);
 Level max_level();
 

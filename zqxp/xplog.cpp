@@ -29,28 +29,20 @@ void XPLogInternal::log(const support::log::Record& record)
 namespace {
 
 // The facade keeps its logger to the end of the process, but a plug-in's code and data go
-// when the host unloads it (and comes back on every plug-in reload). When this image's
-// statics are destroyed, nothing of the plug-in runs any more: drop every record from then
-// on and free the logger, so each unload does not leak one.
+// when the host unloads it (and come back on every plug-in reload). When this image's
+// statics are destroyed nothing of the plug-in runs any more: release the logger then, so
+// an unload does not leak one.
 struct ReleaseAtUnload {
-    XPLogInternal* logger = nullptr;
-    ~ReleaseAtUnload()
-    {
-        support::log::set_max_level(support::log::Level::Off);
-        delete logger;
-    }
+    ~ReleaseAtUnload() { support::log::release_logger(); }
 };
 
 } // namespace
 
 support::Result<void> init_xplog(std::string_view name)
 {
-    auto logger = std::make_unique<XPLogInternal>(std::string(name));
-    XPLogInternal* candidate = logger.get();
-    auto installed = support::log::set_logger(std::move(logger));
+    auto installed = support::log::set_logger(std::make_unique<XPLogInternal>(std::string(name)));
     if (installed) {
         static ReleaseAtUnload RELEASE_AT_UNLOAD;
-        RELEASE_AT_UNLOAD.logger = candidate;
     }
     support::log::set_max_level(support::log::Level::Trace);
     if (!installed)

@@ -75,3 +75,17 @@ TEST(Log, SecondLoggerIsRefused)
     auto second = set_logger(std::make_unique<CapturingLogger>());
     EXPECT_FALSE(second);
 }
+
+TEST(Log, ReleasedLoggerDropsRecordsAndMakesRoomForANewOne)
+{
+    install_once();
+    captured().clear();
+    release_logger();
+    set_max_level(Level::Trace);
+    QVX_INFO("dropped");
+    EXPECT_TRUE(captured().empty());
+    ASSERT_TRUE(set_logger(std::make_unique<CapturingLogger>()));
+    QVX_INFO("kept");
+    ASSERT_EQ(captured().size(), 1u);
+    EXPECT_EQ(captured()[0].message, "kept");
+}
