@@ -3,8 +3,8 @@
 namespace xplane_parse::obj {
 
 // Defined here, where the recursive types are complete; written out rather than defaulted
-// because clang 14 crashes while deducing the exception specification of a defaulted
-// comparison that recurses through its own type.
+// because clang 14 crashes while deducing whether a defaulted comparison is noexcept when
+// it recurses through its own type.
 bool ObjConditional::Branch::operator==(const Branch& other) const
 {
     return variable == other.variable && negated == other.negated && entries == other.entries;
