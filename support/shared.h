@@ -10,10 +10,11 @@
 //     if (!c) return defer(...);                      // busy: defer, never abort
 //     c->add(name);
 //
-// Any number of shared borrows may coexist; an exclusive borrow excludes every other. The
-// borrow count is not atomic: these handles belong to the host's main thread. Refusal is a
-// normal answer, not an error: a host callback that re-enters an owner already in use must
-// defer its work or answer neutrally.
+// Any number of shared borrows may coexist; an exclusive borrow excludes every other. A
+// borrow keeps the value alive: the value is destroyed when its last handle or borrow goes,
+// and until then a weak handle still locks. The borrow count is not atomic: these handles
+// belong to the host's main thread. Refusal is a normal answer, not an error: a host
+// callback that re-enters an owner already in use must defer its work or answer neutrally.
 #pragma once
 
 #include <cassert>
@@ -44,14 +45,13 @@ struct SharedCell {
 
 } // namespace detail
 
-// Shared access; released when it goes out of scope.
+// Shared access; released when it goes out of scope. A borrow holds a counted reference to
+// the value, so the value outlives every handle dropped while it is borrowed (a window that
+// releases its own last handle from inside a handler that holds its borrow).
 template<typename T>
 class Ref {
 public:
-    Ref(Ref&& other) noexcept
-        : m_cell(std::exchange(other.m_cell, nullptr))
-    {
-    }
+    Ref(Ref&& other) noexcept = default; // the moved-from borrow holds nothing and releases nothing
     Ref& operator=(Ref&&) = delete;
     ~Ref()
     {
@@ -63,22 +63,19 @@ public:
 
 private:
     friend class Shared<T>;
-    explicit Ref(detail::SharedCell<T>* cell)
-        : m_cell(cell)
+    explicit Ref(std::shared_ptr<detail::SharedCell<T>> cell)
+        : m_cell(std::move(cell))
     {
         ++m_cell->borrows;
     }
-    detail::SharedCell<T>* m_cell;
+    std::shared_ptr<detail::SharedCell<T>> m_cell;
 };
 
-// Exclusive access; released when it goes out of scope.
+// Exclusive access; released when it goes out of scope. Keeps the value alive as `Ref` does.
 template<typename T>
 class RefMut {
 public:
-    RefMut(RefMut&& other) noexcept
-        : m_cell(std::exchange(other.m_cell, nullptr))
-    {
-    }
+    RefMut(RefMut&& other) noexcept = default; // the moved-from borrow holds nothing and releases nothing
     RefMut& operator=(RefMut&&) = delete;
     ~RefMut()
     {
@@ -90,12 +87,12 @@ public:
 
 private:
     friend class Shared<T>;
-    explicit RefMut(detail::SharedCell<T>* cell)
-        : m_cell(cell)
+    explicit RefMut(std::shared_ptr<detail::SharedCell<T>> cell)
+        : m_cell(std::move(cell))
     {
         m_cell->borrows = -1;
     }
-    detail::SharedCell<T>* m_cell;
+    std::shared_ptr<detail::SharedCell<T>> m_cell;
 };
 
 template<typename T>
@@ -112,7 +109,7 @@ public:
     {
         if (m_cell->borrows < 0)
             return std::nullopt;
-        return Ref<T>(m_cell.get());
+        return Ref<T>(m_cell);
     }
 
     // Exclusive access, or nothing while any other access is in progress.
@@ -120,11 +117,12 @@ public:
     {
         if (m_cell->borrows != 0)
             return std::nullopt;
-        return RefMut<T>(m_cell.get());
+        return RefMut<T>(m_cell);
     }
 
     [[nodiscard]] bool is_borrowed() const { return m_cell->borrows != 0; }
     [[nodiscard]] Weak<T> downgrade() const { return Weak<T>(m_cell); }
+    // Strong handles and live borrows together.
     [[nodiscard]] long use_count() const { return m_cell.use_count(); }
     [[nodiscard]] bool same_as(const Shared& other) const { return m_cell == other.m_cell; }
     // A stable identity for maps and logs; never dereferenced.

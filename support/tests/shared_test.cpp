@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using support::Shared;
 
 TEST(Shared, ExclusiveAccessRefusesEveryOtherAccess)
@@ -37,4 +39,79 @@ TEST(Shared, WeakHandleDoesNotKeepTheValueAlive)
     EXPECT_TRUE(weak.lock());
     value.reset();
     EXPECT_FALSE(weak.lock());
+}
+
+namespace {
+
+// Counts its destructions, so a test sees exactly when the value goes.
+struct Tracked {
+    explicit Tracked(int* destroyed)
+        : destroyed(destroyed)
+    {
+    }
+    ~Tracked() { ++*destroyed; }
+    int* destroyed;
+    std::string text = "alive";
+};
+
+} // namespace
+
+TEST(Shared, ABorrowKeepsTheValueAliveAfterItsLastHandleIsDropped)
+{
+    // A window drops its own last handle from inside a handler that holds its borrow.
+    int destroyed = 0;
+    auto owner = std::optional(Shared<Tracked>::make(&destroyed));
+    auto weak = owner->downgrade();
+    auto exclusive = owner->try_borrow_mut();
+    ASSERT_TRUE(exclusive);
+    owner.reset();
+    EXPECT_EQ(destroyed, 0);
+    (*exclusive)->text += " and well";
+    EXPECT_EQ((*exclusive)->text, "alive and well");
+    exclusive.reset();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(weak.lock());
+
+    destroyed = 0;
+    owner = Shared<Tracked>::make(&destroyed);
+    auto first = owner->try_borrow();
+    auto second = owner->try_borrow();
+    owner.reset();
+    first.reset();
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ((*second)->text, "alive");
+    second.reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Shared, AMovedFromBorrowReleasesNothing)
+{
+    int destroyed = 0;
+    auto owner = std::optional(Shared<Tracked>::make(&destroyed));
+    {
+        auto exclusive = owner->try_borrow_mut();
+        ASSERT_TRUE(exclusive);
+        std::optional<support::RefMut<Tracked>> moved(std::move(*exclusive));
+        exclusive.reset(); // the moved-from borrow goes first
+        EXPECT_TRUE(owner->is_borrowed());
+        EXPECT_FALSE(owner->try_borrow());
+        owner.reset();
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ((*moved)->text, "alive");
+    }
+    EXPECT_EQ(destroyed, 1);
+
+    destroyed = 0;
+    owner = Shared<Tracked>::make(&destroyed);
+    {
+        auto shared = owner->try_borrow();
+        ASSERT_TRUE(shared);
+        std::optional<support::Ref<Tracked>> moved(std::move(*shared));
+        shared.reset();
+        EXPECT_FALSE(owner->try_borrow_mut()); // still one shared borrow, not zero or minus one
+        owner.reset();
+        EXPECT_EQ((*moved)->text, "alive");
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 1);
 }
