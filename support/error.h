@@ -26,14 +26,24 @@ class Error {
 public:
     explicit Error(std::string message) { m_chain.push_back(std::move(message)); }
 
-    // Any small host-wrapper error with a fixed text converts through its `message()`.
+    // Any small host-wrapper error with a fixed text converts through its `message()`. A
+    // wrapper that carries an inner error offers its text as `cause()` (a text, or an
+    // optional one when only some kinds have it); it becomes the next link of the chain.
     template<typename E>
         requires requires(const E& e) {
             { e.message() } -> std::convertible_to<std::string_view>;
         } && (!std::same_as<std::remove_cvref_t<E>, Error>)
     static Error from(const E& e)
     {
-        return Error(std::string(e.message()));
+        Error error(std::string(e.message()));
+        if constexpr (requires { e.cause(); }) {
+            const auto cause = e.cause();
+            if constexpr (std::convertible_to<decltype(cause), std::string_view>)
+                error.add_cause(cause);
+            else if (cause)
+                error.add_cause(*cause);
+        }
+        return error;
     }
 
     // Adds a text that says what the caller was doing; it becomes the outermost message.
@@ -67,6 +77,12 @@ public:
     bool operator==(const Error&) const = default;
 
 private:
+    void add_cause(std::string_view cause)
+    {
+        if (!cause.empty())
+            m_chain.emplace_back(cause);
+    }
+
     std::vector<std::string> m_chain;
 };
 
