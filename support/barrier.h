@@ -10,6 +10,7 @@
 
 #include "support/log.h"
 
+#include <concepts>
 #include <exception>
 #include <type_traits>
 
@@ -19,8 +20,10 @@ namespace detail {
 void log_barrier_failure(const char* what, const char* reason) noexcept;
 } // namespace detail
 
-template<typename R, typename F>
-R behind_barrier(const char* what, R neutral, F&& body) noexcept
+// The result type is the body's: a float body with a neutral `0` still answers a float.
+template<typename N, typename F, typename R = std::remove_cvref_t<std::invoke_result_t<F&>>>
+    requires(!std::is_void_v<R>) && std::convertible_to<N, R>
+R behind_barrier(const char* what, N&& neutral, F&& body) noexcept
 {
     try {
         return body();
@@ -29,11 +32,11 @@ R behind_barrier(const char* what, R neutral, F&& body) noexcept
     } catch (...) {
         detail::log_barrier_failure(what, "unknown exception");
     }
-    return neutral;
+    return static_cast<R>(std::forward<N>(neutral));
 }
 
 template<typename F>
-    requires std::is_void_v<std::invoke_result_t<F>>
+    requires std::is_void_v<std::invoke_result_t<F&>>
 void behind_barrier(const char* what, F&& body) noexcept
 {
     try {

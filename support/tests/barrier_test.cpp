@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 TEST(Barrier, CaughtFailuresGiveTheNeutralAnswer)
 {
@@ -15,4 +16,13 @@ TEST(Barrier, CaughtFailuresGiveTheNeutralAnswer)
         throw std::runtime_error("x");
     });
     EXPECT_TRUE(ran);
+}
+
+TEST(Barrier, TheResultTypeIsTheBodys)
+{
+    // A neutral written as a plain `0` must not turn a float callback into an int one.
+    static_assert(std::is_same_v<decltype(support::behind_barrier("x", 0, [] { return 0.5f; })), float>);
+    static_assert(std::is_same_v<decltype(support::behind_barrier("x", 0, [] { return 0.5; })), double>);
+    EXPECT_EQ(support::behind_barrier("flight loop", 0, [] { return -0.25f; }), -0.25f);
+    EXPECT_EQ(support::behind_barrier("flight loop", 0, []() -> float { throw std::runtime_error("x"); }), 0.0f);
 }
