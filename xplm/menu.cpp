@@ -10,7 +10,7 @@ namespace xplm::menu {
 
 std::expected<void, NulError> check_c_string(std::string_view text)
 {
-    return xplm_zq::xplm::conversion::check_c_string(text);
+    return support::conversion::check_c_string(text);
 }
 
 // ---- Items -------------------------------------------------------------------------

@@ -6,9 +6,9 @@
 // the host hands back on a click. Children added later are not shown. Main thread only.
 #pragma once
 
+#include "support/conversion.h"
 #include "support/error.h"
 #include "support/shared.h"
-#include "xplm-zq/xplm/conversion.h"
 #include "xplm/sdk/xplm_sdk.h"
 
 #include <expected>
@@ -25,7 +25,7 @@ class ActionItem;
 class CheckItem;
 class Menu;
 
-using NulError = xplm_zq::xplm::conversion::NulError;
+using NulError = support::conversion::NulError;
 
 class MenuClickHandler {
 public:

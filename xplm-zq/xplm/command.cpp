@@ -1,7 +1,7 @@
 #include "xplm-zq/xplm/command.h"
 
 #include "support/barrier.h"
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 
 #include <fmt/format.h>
 
@@ -30,7 +30,7 @@ std::string CommandCreateError::debug() const
 
 std::expected<CommandRef, CommandFindError> CommandRef::find(std::string_view name)
 {
-    auto c_name = conversion::to_c_string(name);
+    auto c_name = support::conversion::to_c_string(name);
     if (!c_name)
         return std::unexpected(CommandFindError { CommandFindError::NulError {} });
     XPLMCommandRef handle = XPLMFindCommand(c_name->c_str());
@@ -42,8 +42,8 @@ std::expected<CommandRef, CommandFindError> CommandRef::find(std::string_view na
 std::expected<CommandRef, CommandCreateError> CommandRef::create(std::string_view name,
                                                                  std::string_view description)
 {
-    auto c_name = conversion::to_c_string(name);
-    auto c_description = conversion::to_c_string(description);
+    auto c_name = support::conversion::to_c_string(name);
+    auto c_description = support::conversion::to_c_string(description);
     if (!c_name || !c_description)
         return std::unexpected(CommandCreateError(CommandCreateError::InvalidNameOrDescription {}));
     XPLMCommandRef handle = XPLMCreateCommand(c_name->c_str(), c_description->c_str());

@@ -14,20 +14,20 @@ std::string DataRefFindError::message() const
 {
     struct Visitor {
         std::string operator()(const NotFound& e) const { return "Could not find dataref: " + e.name; }
-        std::string operator()(const conversion::Utf8Error& e) const
+        std::string operator()(const support::conversion::Utf8Error& e) const
         {
             return "Error converting dataref name to UTF8: " + e.message();
         }
-        std::string operator()(const conversion::NulError&) const { return "Null byte in dataref name"; }
+        std::string operator()(const support::conversion::NulError&) const { return "Null byte in dataref name"; }
     };
     return std::visit(Visitor {}, m_value);
 }
 
 std::optional<std::string> DataRefFindError::cause() const
 {
-    if (auto* e = std::get_if<conversion::Utf8Error>(&m_value))
+    if (auto* e = std::get_if<support::conversion::Utf8Error>(&m_value))
         return e->message();
-    if (auto* e = std::get_if<conversion::NulError>(&m_value))
+    if (auto* e = std::get_if<support::conversion::NulError>(&m_value))
         return e->message();
     return std::nullopt;
 }
@@ -36,11 +36,11 @@ std::string DataRefFindError::debug() const
 {
     struct Visitor {
         std::string operator()(const NotFound& e) const { return fmt::format("NotFound(\"{}\")", e.name); }
-        std::string operator()(const conversion::Utf8Error& e) const
+        std::string operator()(const support::conversion::Utf8Error& e) const
         {
             return "Utf8ConversionError(" + e.debug() + ")";
         }
-        std::string operator()(const conversion::NulError& e) const { return "NulError(" + e.debug() + ")"; }
+        std::string operator()(const support::conversion::NulError& e) const { return "NulError(" + e.debug() + ")"; }
     };
     return std::visit(Visitor {}, m_value);
 }
@@ -54,7 +54,7 @@ std::string DatarefRegisterAccessorError::message() const
 
 std::optional<std::string> DatarefRegisterAccessorError::cause() const
 {
-    if (auto* e = std::get_if<conversion::NulError>(&m_value))
+    if (auto* e = std::get_if<support::conversion::NulError>(&m_value))
         return e->message();
     return std::nullopt;
 }
@@ -63,7 +63,7 @@ std::string DatarefRegisterAccessorError::debug() const
 {
     if (auto* e = std::get_if<RegisterDataAccessor>(&m_value))
         return fmt::format("RegisterDataAccessor(\"{}\")", e->name);
-    return "DatarefNameConversion(" + std::get<conversion::NulError>(m_value).debug() + ")";
+    return "DatarefNameConversion(" + std::get<support::conversion::NulError>(m_value).debug() + ")";
 }
 
 // ---- Host datarefs -----------------------------------------------------------------
@@ -81,7 +81,7 @@ DataRefInfo DataRefInfo::from_name_and_dataref(std::string_view name, DataRef da
 
 std::expected<DataRef, DataRefFindError> DataRef::find(std::string_view name)
 {
-    auto c_name = conversion::to_c_string(name);
+    auto c_name = support::conversion::to_c_string(name);
     if (!c_name)
         return std::unexpected(DataRefFindError(c_name.error()));
     XPLMDataRef handle = XPLMFindDataRef(c_name->c_str());
@@ -97,7 +97,7 @@ DataRefInfo DataRef::get_dataref_info(DataRef dataref)
     info.structSize = sizeof(XPLMDataRefInfo_t);
     XPLMGetDataRefInfo(dataref.handle(), &info);
     return DataRefInfo {
-        .name = info.name ? conversion::string_from_bytes_lossy(info.name) : std::string(),
+        .name = info.name ? support::conversion::string_from_bytes_lossy(info.name) : std::string(),
         .dataref = dataref.handle(),
         .types = info.type & TYPE_MASK,
         .writable = info.writable != 0,
@@ -283,7 +283,7 @@ F slot(const C& callback, F c_function)
 std::expected<OwnedDataRef, DatarefRegisterAccessorError>
 OwnedDataRef::register_data_accessor(std::string_view name, int types, bool writable, OwnedDataRefData callbacks)
 {
-    auto c_name = conversion::to_c_string(name);
+    auto c_name = support::conversion::to_c_string(name);
     if (!c_name)
         return std::unexpected(DatarefRegisterAccessorError(c_name.error()));
     auto data = std::make_unique<OwnedDataRefData>(std::move(callbacks));

@@ -6,7 +6,7 @@
 // must not rely on state held across such a call.
 #pragma once
 
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 #include "xplm/sdk/xplm_sdk.h"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ public:
     struct NotFound {
         std::string name;
     };
-    using Variant = std::variant<NotFound, conversion::Utf8Error, conversion::NulError>;
+    using Variant = std::variant<NotFound, support::conversion::Utf8Error, support::conversion::NulError>;
 
     explicit DataRefFindError(Variant v)
         : m_value(std::move(v))
@@ -134,7 +134,7 @@ public:
     struct RegisterDataAccessor {
         std::string name;
     };
-    using Variant = std::variant<RegisterDataAccessor, conversion::NulError>;
+    using Variant = std::variant<RegisterDataAccessor, support::conversion::NulError>;
 
     explicit DatarefRegisterAccessorError(Variant v)
         : m_value(std::move(v))

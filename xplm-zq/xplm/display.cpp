@@ -1,7 +1,7 @@
 #include "xplm-zq/xplm/display.h"
 
 #include "support/barrier.h"
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +200,7 @@ void Window::set_resizing_limits(Size minimum, Size maximum)
 
 std::expected<void, WindowSetTitleError> Window::set_title(std::string_view title)
 {
-    auto c_title = conversion::to_c_string(title);
+    auto c_title = support::conversion::to_c_string(title);
     if (!c_title)
         return std::unexpected(WindowSetTitleError {});
     XPLMSetWindowTitle(m_id, c_title->c_str());

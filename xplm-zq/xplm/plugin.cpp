@@ -33,7 +33,7 @@ std::expected<PluginInfo, PluginGetInfoError> Plugin::get_info() const
     Buffer name {}, path {}, signature {}, description {};
     XPLMGetPluginInfo(m_id, name.data(), path.data(), signature.data(), description.data());
     const auto text = [](const Buffer& b) {
-        return conversion::string_from_bytes(conversion::bytes_before_nul(b.data(), b.size()));
+        return support::conversion::string_from_bytes(support::conversion::bytes_before_nul(b.data(), b.size()));
     };
     auto name_text = text(name);
     if (!name_text)
@@ -61,7 +61,7 @@ void reload_plugins() { XPLMReloadPlugins(); }
 
 std::expected<void, PluginEnableFeatureError> enable_feature(std::string_view name, bool enabled)
 {
-    auto c_name = conversion::to_c_string(name);
+    auto c_name = support::conversion::to_c_string(name);
     if (!c_name)
         return std::unexpected(PluginEnableFeatureError {});
     XPLMEnableFeature(c_name->c_str(), enabled ? 1 : 0);

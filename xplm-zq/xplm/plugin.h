@@ -2,7 +2,7 @@
 // plug-ins, and switching a host feature on or off by name.
 #pragma once
 
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 #include "xplm/sdk/xplm_sdk.h"
 
 #include <expected>
@@ -23,10 +23,10 @@ struct PluginInfo {
 class PluginGetInfoError {
 public:
     struct PathConversionError {
-        conversion::Utf8Error error;
+        support::conversion::Utf8Error error;
     };
     struct StringConversionError {
-        conversion::Utf8Error error;
+        support::conversion::Utf8Error error;
     };
     using Variant = std::variant<PathConversionError, StringConversionError>;
 

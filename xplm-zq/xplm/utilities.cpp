@@ -1,6 +1,6 @@
 #include "xplm-zq/xplm/utilities.h"
 
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 #include "xplm/sdk/xplm_sdk.h"
 
 #include <array>
@@ -15,8 +15,8 @@ std::expected<std::string, Error> read_host_path(void (*host_call)(char*))
 {
     std::array<char, XPLM_PATH_BUFFER> buffer {};
     host_call(buffer.data());
-    auto bytes = conversion::bytes_before_nul(buffer.data(), buffer.size() - 1);
-    auto text = conversion::string_from_bytes(bytes);
+    auto bytes = support::conversion::bytes_before_nul(buffer.data(), buffer.size() - 1);
+    auto text = support::conversion::string_from_bytes(bytes);
     if (!text)
         return std::unexpected(Error {});
     return std::move(*text);

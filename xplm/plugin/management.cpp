@@ -1,6 +1,6 @@
 #include "xplm/plugin/management.h"
 
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 
 #include <array>
 #include <string>
@@ -11,9 +11,9 @@ std::filesystem::path Plugin::path() const
 {
     std::array<char, XPLM_PLUGIN_TEXT_BUFFER> buffer {};
     XPLMGetPluginInfo(m_id, nullptr, buffer.data(), nullptr, nullptr);
-    namespace conversion = xplm_zq::xplm::conversion;
+    namespace conversion = support::conversion;
     return std::filesystem::path(
-        conversion::string_from_bytes_lossy(conversion::bytes_before_nul(buffer.data(), buffer.size())));
+        support::conversion::string_from_bytes_lossy(support::conversion::bytes_before_nul(buffer.data(), buffer.size())));
 }
 
 std::optional<Plugin> Plugins::next()

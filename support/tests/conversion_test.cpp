@@ -1,8 +1,8 @@
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 
 #include <gtest/gtest.h>
 
-namespace conversion = xplm_zq::xplm::conversion;
+namespace conversion = support::conversion;
 
 TEST(Conversion, StrictAndLossyUtf8)
 {

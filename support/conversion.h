@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace xplm_zq::xplm::conversion {
+namespace support::conversion {
 
 // Where strict UTF-8 decoding stopped.
 struct Utf8Error {
@@ -56,4 +56,4 @@ struct NulError {
 // The text as an owned C string (std::string keeps the terminating NUL).
 [[nodiscard]] std::expected<std::string, NulError> to_c_string(std::string_view text);
 
-} // namespace xplm_zq::xplm::conversion
+} // namespace support::conversion

@@ -1,10 +1,10 @@
-#include "xplm-zq/xplm/conversion.h"
+#include "support/conversion.h"
 
 #include <fmt/format.h>
 
 #include <cstring>
 
-namespace xplm_zq::xplm::conversion {
+namespace support::conversion {
 namespace {
 
 // Length of the valid sequence starting at `i`, or 0 when it is invalid; `truncated` is
@@ -154,4 +154,4 @@ std::expected<std::string, NulError> to_c_string(std::string_view text)
     return std::string(text);
 }
 
-} // namespace xplm_zq::xplm::conversion
+} // namespace support::conversion
