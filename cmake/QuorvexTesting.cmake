@@ -5,6 +5,17 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 enable_testing()
 
+# The checked-in sample X-Plane folder is recorded before the first test and compared after
+# the last: tests run the host on copies (simhost/testing/host_test.h, scripts/sample-xplane).
+if(QUORVEX_BUILD_TESTS)
+    set(sample_state_args -DFOLDER=${CMAKE_SOURCE_DIR}/examples/xplane
+        -DSTATE=${CMAKE_BINARY_DIR}/sample-folder-state.txt -P ${CMAKE_CURRENT_LIST_DIR}/sample_folder_state.cmake)
+    add_test(NAME sample_folder_recorded COMMAND ${CMAKE_COMMAND} -DMODE=record ${sample_state_args})
+    add_test(NAME sample_folder_unchanged COMMAND ${CMAKE_COMMAND} -DMODE=compare ${sample_state_args})
+    set_tests_properties(sample_folder_recorded PROPERTIES FIXTURES_SETUP sample_folder)
+    set_tests_properties(sample_folder_unchanged PROPERTIES FIXTURES_CLEANUP sample_folder)
+endif()
+
 function(quorvex_add_test target)
     if(NOT QUORVEX_BUILD_TESTS)
         return()
@@ -15,19 +26,21 @@ function(quorvex_add_test target)
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+        PROPERTIES ENVIRONMENT "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+                   FIXTURES_REQUIRED sample_folder)
 endfunction()
 
 # quorvex_add_host_test(<target> SOURCES <src>... LIBS <lib>...)
 #
 # A GoogleTest executable that is itself the substitute host: it links every XPLM function
 # of simhost/ and exports them, so the code under test (linked in, or a .xpl it loads)
-# resolves the host API from the process as it would inside X-Plane.
+# resolves the host API from the process as it would inside X-Plane. It links the test
+# fixture (simhost/testing/host_test.h).
 set(QUORVEX_HOST_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/host_exports.list)
 
 function(quorvex_add_host_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    quorvex_add_test(${target} SOURCES ${ARG_SOURCES} LIBS simhost_lib ${ARG_LIBS})
+    quorvex_add_test(${target} SOURCES ${ARG_SOURCES} LIBS simhost_lib simhost_testing ${ARG_LIBS})
     if(TARGET ${target})
         target_link_options(${target} PRIVATE -Wl,--dynamic-list=${QUORVEX_HOST_EXPORTS})
     endif()

@@ -474,6 +474,8 @@ std::filesystem::path Host::system_path() const { return m_root.string() + "/"; 
 void Host::report(std::string text)
 {
     std::fprintf(stderr, "simhost: %s\n", text.c_str());
+    if (m_config.on_report)
+        m_config.on_report(text);
     m_reports.push_back(std::move(text));
 }
 

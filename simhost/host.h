@@ -23,8 +23,8 @@
 // Faults the host notices in a plug-in's use of the API (an End without a Begin, Begins left
 // open at stop, registrations left behind at unload, a bad flight-loop record) and in the
 // sample folder (unreadable DataRefs.txt lines) go to standard error prefixed "simhost: " and
-// are kept in `reports()` for tests. XPLM calls from other threads than the main one are
-// counted (context.h, `debug_strings_off_main_thread`).
+// are kept in `reports()` and passed to `HostConfig::on_report` for tests. XPLM calls from
+// other threads than the main one are counted (context.h, `debug_strings_off_main_thread`).
 #pragma once
 
 #include "simhost/display.h"
@@ -74,6 +74,9 @@ struct HostConfig {
     bool fixtures = true;
     display::Config display;
     float frame_step = 1.0f / 60.0f; // seconds of simulated time per frame
+    // Called with each report as it is made, besides keeping it in `reports()` (the test
+    // fixture collects the reports of every host a test runs, up to the last unload).
+    std::function<void(const std::string&)> on_report;
 };
 
 // A fake plug-in whose description is not valid UTF-8, for tests of the plug-in list.

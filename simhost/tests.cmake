@@ -10,22 +10,27 @@ quorvex_add_host_test(simhost_tests
         ${CMAKE_CURRENT_LIST_DIR}/tests/commands_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/processing_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/menus_test.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/tests/scenario_test.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/tests/scenario_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/testing_test.cpp)
 if(TARGET simhost_tests)
     target_compile_definitions(simhost_tests PRIVATE SIMHOST_TEST_PLUGIN="$<TARGET_FILE:simhost_test_plugin>")
     add_dependencies(simhost_tests simhost_test_plugin)
 endif()
 
 # The runner's exit status: 0 when every step holds, non-zero when an expectation fails.
+# Each run gets a fresh copy of the sample X-Plane folder.
 if(TARGET simhost AND QUORVEX_BUILD_TESTS)
     foreach(script passes fails)
+        set(run_dir ${CMAKE_CURRENT_BINARY_DIR}/runner_${script})
         add_test(NAME simhost_runner_${script}
-            COMMAND simhost --xplane ${CMAKE_SOURCE_DIR}/examples/xplane
+            COMMAND ${CMAKE_SOURCE_DIR}/scripts/sample-xplane ${run_dir}/xplane
+                    $<TARGET_FILE:simhost> --xplane ${run_dir}/xplane
                     --plugin $<TARGET_FILE:simhost_test_plugin>
                     --script ${CMAKE_CURRENT_LIST_DIR}/tests/scripts/${script}.txt
-                    --log-dir ${CMAKE_CURRENT_BINARY_DIR}/runner_${script})
+                    --log-dir ${run_dir})
     endforeach()
     # The failing run must say which line failed and why (a crash would not).
+    set_tests_properties(simhost_runner_passes simhost_runner_fails PROPERTIES FIXTURES_REQUIRED sample_folder)
     set_tests_properties(simhost_runner_fails PROPERTIES
         PASS_REGULAR_EXPRESSION "fails.txt:2: expected Log.txt to contain \"a line nobody writes\"")
 endif()

@@ -1,6 +1,6 @@
 // The five entry points and the plug-in store, through the real host with the probe .xpl
 // and its misbehaving variants (QUORVEX_PROBE_MODE).
-#include "tests/binding_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +10,11 @@
 namespace binding_testing {
 namespace {
 
+using namespace simhost::testing;
+
 const std::filesystem::path PROBE = QUORVEX_PROBE;
 
-class EntryPointsTest : public ::testing::Test {
+class EntryPointsTest : public HostFixture {
 public:
     void TearDown() override
     {
@@ -23,7 +25,7 @@ public:
     XPLMPluginID load(const char* mode)
     {
         setenv("QUORVEX_PROBE_MODE", mode, 1);
-        host = std::make_unique<simhost::Host>(host_config());
+        start_host(test_config());
         auto id = host->load_plugin(PROBE);
         EXPECT_TRUE(id.has_value()) << (id ? "" : id.error().full());
         return id.value_or(XPLM_NO_PLUGIN_ID);
@@ -37,12 +39,11 @@ public:
         simhost::CallingPlugin as(id);
         return f(args...);
     }
-
-    std::unique_ptr<simhost::Host> host;
 };
 
 TEST_F(EntryPointsTest, FailedStartWritesOneLineAndStopWritesNothing)
 {
+    expect_report("failed to start; not enabled");
     XPLMPluginID id = load("fail-start");
     auto identity = host->plugin_identity(id);
     ASSERT_TRUE(identity);
@@ -60,6 +61,7 @@ TEST_F(EntryPointsTest, FailedStartWritesOneLineAndStopWritesNothing)
 
 TEST_F(EntryPointsTest, FailureEscapingStartIsAFailedStart)
 {
+    expect_report("failed to start; not enabled");
     ::testing::internal::CaptureStderr();
     XPLMPluginID id = load("throw-start");
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -237,7 +239,7 @@ TEST_F(EntryPointsDeathTest, ErrorsThatLeaveNoWayOnEndTheProcessSayingWhy)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            simhost::HostConfig config = host_config();
+            simhost::HostConfig config = test_config();
             config.features = { "XPLM_WANTS_DATAREF_NOTIFICATIONS" };
             simhost::Host lacking(config);
             (void)lacking.load_plugin(PROBE);

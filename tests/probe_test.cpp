@@ -1,7 +1,7 @@
 // The probe plug-in inside the substitute host: every wrapper it calls, seen from the host
 // side (Log.txt, the menu tree, datarefs and commands as X-Plane sees them, window input and
 // pixels), and a clean unload.
-#include "tests/binding_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include "simhost/display.h"
 
@@ -10,13 +10,15 @@
 namespace binding_testing {
 namespace {
 
+using namespace simhost::testing;
+
 const std::filesystem::path PROBE = QUORVEX_PROBE;
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public HostFixture {
 protected:
     void start(bool opengl = false)
     {
-        host = std::make_unique<simhost::Host>(host_config(opengl));
+        start_host(test_config(opengl));
         auto loaded = host->load_plugin(PROBE);
         ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
         id = *loaded;
@@ -40,7 +42,6 @@ protected:
         return host->log_text().substr(before.size());
     }
 
-    std::unique_ptr<simhost::Host> host;
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
 };
 
@@ -186,7 +187,7 @@ TEST_F(ProbeTest, WindowDrawsAndReceivesMappedInput)
         EXPECT_NEAR((*rgb)[1], p.g, 3);
         EXPECT_NEAR((*rgb)[2], p.b, 3);
     }
-    auto screenshot = host_config(true).log_folder / "probe.png";
+    auto screenshot = test_folder() / "probe.png";
     EXPECT_TRUE(simhost::display::save_screenshot(screenshot));
 
     struct Input {

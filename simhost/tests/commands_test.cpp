@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "simhost/testing/host_test.h"
 
 namespace simhost::testing {
 namespace {
@@ -101,6 +101,7 @@ TEST_F(Commands, ContinueOncePerFrameWhileHeld)
 
 TEST_F(Commands, EndWithoutBeginIsReportedAndNotDispatched)
 {
+    expect_report("plug-in 0 ended command test/command without a Begin");
     XPLMCommandEnd(command);
     EXPECT_EQ(TRACE, "");
     ASSERT_EQ(host->reports().size(), 1u);

@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "simhost/testing/host_test.h"
 #include "simhost/data_access.h"
 
 #include <array>
@@ -368,20 +368,22 @@ TEST_F(NotificationsWithoutFeature, PluginsThatCannotSubscribeGetNone)
 namespace simhost::testing {
 namespace {
 
-// A throw-away X-Plane folder whose DataRefs.txt holds `text`.
-std::filesystem::path folder_with_datarefs(std::string_view name, std::string_view text)
+// An X-Plane folder of the test's own whose DataRefs.txt holds `text`.
+std::filesystem::path folder_with_datarefs(std::string_view text)
 {
-    auto root = std::filesystem::temp_directory_path() / "simhost-tests" / "folders" / name;
+    auto root = test_folder() / "datarefs-only";
     std::filesystem::create_directories(root / "Resources" / "plugins");
     std::ofstream(root / "Resources" / "plugins" / "DataRefs.txt") << text;
     return root;
 }
 
-TEST(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
+using SimulatorDatarefs = HostFixture;
+
+TEST_F(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
 {
     auto config = test_config();
     config.fixtures = false;
-    config.xplane_folder = folder_with_datarefs("bad-lines",
+    config.xplane_folder = folder_with_datarefs(
                                                 "2 Mon Dec 21 2026\n"
                                                 "sim/good/int\tint\ty\tcount\tA good line\r\n"
                                                 "sim/bad/type\tquaternion\ty\t\t\n"
@@ -391,7 +393,9 @@ TEST(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
                                                 "sim/bad/huge\tfloat[100000000]\tn\t\t\n"
                                                 "sim/good/int\tfloat\tn\t\tA second definition\n"
                                                 "sim/good/array\tfloat[3]\tn\tm\tLast line without a line feed");
-    Host host(config);
+    expect_report("DataRefs.txt line");
+    expect_report("cannot read"); // the folder has no Commands.txt
+    Host& host = start_host(config);
     for (const char* skipped : { "sim/bad/type", "sim/bad/short", "sim/bad/length", "sim/bad/huge" })
         EXPECT_EQ(XPLMFindDataRef(skipped), nullptr) << skipped;
     EXPECT_EQ(XPLMGetDataRefTypes(XPLMFindDataRef("sim/good/int")), xplmType_Int);
@@ -406,15 +410,16 @@ TEST(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
                                                    "DataRefs.txt line 8" }));
 }
 
-TEST(SimulatorDatarefs, AMissingFileLeavesOnlyTheFixtures)
+TEST_F(SimulatorDatarefs, AMissingFileLeavesOnlyTheFixtures)
 {
     auto config = test_config();
-    config.xplane_folder = std::filesystem::temp_directory_path() / "simhost-tests" / "folders" / "empty";
+    config.xplane_folder = test_folder() / "empty";
     std::filesystem::create_directories(config.xplane_folder);
-    Host host(config);
+    expect_report("DataRefs.txt: no simulator datarefs");
+    expect_report("Commands.txt: no simulator commands");
+    start_host(config);
     EXPECT_NE(XPLMFindDataRef("simhost/fixture/int"), nullptr);
     EXPECT_EQ(XPLMFindDataRef("sim/flightmodel/position/latitude"), nullptr);
-    EXPECT_FALSE(host.reports().empty());
 }
 
 } // namespace

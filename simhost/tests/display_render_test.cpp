@@ -6,6 +6,7 @@
 #include "simhost/tests/display_fixture.h"
 
 #include "simhost/render.h"
+#include "simhost/testing/host_test.h"
 
 #include <dlfcn.h>
 #include <png.h>
@@ -293,8 +294,7 @@ TEST_F(RenderTest, ScreenshotIsTheDesktopTopRowFirst)
     Probe& w = make_window({ 0, 800, 1280, 0 }, xplm_WindowDecorationNone);
     w.on_draw = [](Probe&) { quad({ 0, 800, 20, 780 }, 0.9f, 0.1f, 0.1f); };
     draw_frame();
-    auto path = std::filesystem::temp_directory_path() /
-                ("quorvex-display-" + std::to_string(getpid()) + ".png");
+    auto path = simhost::testing::test_folder() / "screenshot.png";
     ASSERT_TRUE(save_screenshot(path));
 
     png_image image {};
@@ -411,7 +411,7 @@ TEST_F(NoOpenGlTest, DrawCallbacksRunWithoutPixels)
     draw_frame();
     EXPECT_EQ(w.count("draw"), 2);
     EXPECT_FALSE(pixel(10, 10).has_value());
-    EXPECT_FALSE(save_screenshot(std::filesystem::temp_directory_path() / "quorvex-none.png"));
+    EXPECT_FALSE(save_screenshot(simhost::testing::test_folder() / "none.png"));
     int ids[2] {};
     XPLMGenerateTextureNumbers(ids, 2);
     EXPECT_NE(ids[0], ids[1]);

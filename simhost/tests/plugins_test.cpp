@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include <array>
 #include <cstdlib>
@@ -85,6 +85,7 @@ TEST_F(Plugins, LoadErrorsCarryTheDlopenText)
 
 TEST_F(Plugins, AFailedStartIsNotEnabledAndGetsNoMessages)
 {
+    expect_report("failed to start; not enabled");
     setenv("SIMHOST_TEST_FAIL_START", "1", 1);
     auto id = load();
     unsetenv("SIMHOST_TEST_FAIL_START");
@@ -168,6 +169,8 @@ TEST_F(Plugins, ReloadWaitsForTheCallbackThenCyclesThePlugin)
 TEST_F(Plugins, LeftoversAreReportedAndDroppedAtUnload)
 {
     auto id = load();
+    for (const char* leftover : { "a flight loop", "command handler", "unbalanced Begin", "menu \"Leaked\"" })
+        expect_report(leftover);
     host->send_message(XPLM_PLUGIN_XPLANE, ACT_LEAK);
     host->send_message(XPLM_PLUGIN_XPLANE, ACT_BEGIN);
     host->unload_plugin(id);
@@ -202,7 +205,7 @@ TEST_F(Utilities, PathsVersionsAndLanguage)
 {
     std::array<char, 512> path {};
     XPLMGetSystemPath(path.data());
-    auto root = std::filesystem::absolute(source_dir() / "examples" / "xplane").lexically_normal();
+    auto root = std::filesystem::absolute(sample_xplane()).lexically_normal();
     EXPECT_EQ(std::string(path.data()), root.string() + "/");
     XPLMGetPrefsPath(path.data());
     EXPECT_EQ(std::string(path.data()), root.string() + "/Output/preferences/X-Plane.prf");
@@ -231,6 +234,7 @@ TEST_F(Utilities, DebugStringAppendsAndFlushes)
     XPLMDebugString("two\n");
     EXPECT_EQ(host->log_text(), "one\ntwo\n");
     EXPECT_EQ(host->debug_strings_off_main_thread(), 0);
+    expect_report("1 XPLM call(s) made off the main thread");
     std::thread([] { XPLMDebugString("three\n"); }).join();
     EXPECT_EQ(host->debug_strings_off_main_thread(), 1);
     EXPECT_TRUE(host->log_contains("three\n"));

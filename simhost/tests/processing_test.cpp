@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "simhost/testing/host_test.h"
 
 namespace simhost::testing {
 namespace {
@@ -128,6 +128,7 @@ TEST_F(Processing, DestroyingDuringDispatchIsSafe)
 
 TEST_F(Processing, CreateChecksTheRecord)
 {
+    expect_report("XPLMCreateFlightLoop: structSize 16, expected 24");
     Loop loop;
     XPLMCreateFlightLoop_t params { 16, 0, run, &loop };
     EXPECT_EQ(XPLMCreateFlightLoop(&params), nullptr);

@@ -1,4 +1,4 @@
-#include "host_fixture.h"
+#include "simhost/testing/host_test.h"
 #include "simhost/scenario.h"
 
 #include <sstream>

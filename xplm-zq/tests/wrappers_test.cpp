@@ -1,6 +1,6 @@
 // The typed host wrappers against the substitute host: this test executable plays the
 // plug-in, calling the wrappers directly.
-#include "tests/binding_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include "simhost/display.h"
 #include "xplm-zq/xplm/command.h"
@@ -24,18 +24,15 @@
 namespace binding_testing {
 namespace {
 
+using namespace simhost::testing;
+
 namespace da = xplm_zq::xplm::data_access;
 namespace command = xplm_zq::xplm::command;
 namespace display = xplm_zq::xplm::display;
 namespace processing = xplm_zq::xplm::processing;
 namespace zq_plugin = xplm_zq::xplm::plugin;
 
-class WrappersTest : public ::testing::Test {
-protected:
-    void SetUp() override { host = std::make_unique<simhost::Host>(config()); }
-    virtual simhost::HostConfig config() { return host_config(); }
-    std::unique_ptr<simhost::Host> host;
-};
+using WrappersTest = HostTest;
 
 // ---- Datarefs ----------------------------------------------------------------------
 
@@ -458,7 +455,7 @@ TEST(WindowCallbacks, HostStatusesAndKeyBytesAreMapped)
 class TwoMonitorTest : public WrappersTest {
     simhost::HostConfig config() override
     {
-        auto c = host_config();
+        auto c = test_config();
         c.display.desktop = { 0, 800, 2560, 0 };
         c.display.full_screen_monitors = { { 0, 800, 1280, 0 }, { 1280, 800, 2560, 0 } };
         c.display.os_monitors = c.display.full_screen_monitors;
@@ -499,7 +496,7 @@ TEST_F(TwoMonitorTest, WindowLifecycleAndScreenQueries)
 class PluginListTest : public WrappersTest {
     simhost::HostConfig config() override
     {
-        auto c = host_config();
+        auto c = test_config();
         c.fake_plugins = { { "Other", "/opt/xp/plugins/other.xpl", "com.example.other", "Another plug-in" },
                            simhost::fake_plugin_with_bad_description() };
         c.xplane_version = 11550;
@@ -570,11 +567,8 @@ class NonUtf8FolderTest : public WrappersTest {
 protected:
     simhost::HostConfig config() override
     {
-        auto c = host_config();
-        std::filesystem::path link = c.log_folder.parent_path() / "caf\xE9-xplane";
-        std::filesystem::create_directories(link.parent_path());
-        std::error_code ignored;
-        std::filesystem::remove(link, ignored);
+        auto c = test_config();
+        std::filesystem::path link = test_folder() / "caf\xE9-xplane";
         std::filesystem::create_directory_symlink(std::filesystem::absolute(c.xplane_folder), link);
         c.xplane_folder = link;
         return c;

@@ -1,6 +1,6 @@
 // Menus against the substitute host's menu tree: build order, check marks, clicks, removal
 // at index 0 and items that outlive their menu.
-#include "tests/binding_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include "xplm/menu.h"
 
@@ -49,10 +49,8 @@ private:
     Events& m_events;
 };
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public simhost::testing::HostTest {
 protected:
-    void SetUp() override { host = std::make_unique<simhost::Host>(host_config()); }
-
     // [action, separator, check (checked), submenu with one action]
     Menu build()
     {
@@ -69,7 +67,6 @@ protected:
         return menu;
     }
 
-    std::unique_ptr<simhost::Host> host;
     Events events;
     std::optional<support::Shared<ActionItem>> action;
     std::optional<support::Shared<CheckItem>> check;
@@ -111,7 +108,7 @@ TEST_F(MenuTest, AttachesInOneOrderedPass)
     EXPECT_EQ(with(action, [](ActionItem& a) { return a.attachment()->index; }), 0);
     EXPECT_EQ(with(check, [](CheckItem& c) { return c.attachment()->index; }), 2);
     EXPECT_TRUE(menu.add_to_plugins_menu().has_value()) << "attaching twice is left alone";
-    EXPECT_EQ(count_of(host->dump_menus(), "Test menu"), 1);
+    EXPECT_EQ(simhost::testing::count_of(host->dump_menus(), "Test menu"), 1);
 }
 
 TEST_F(MenuTest, ClicksReachHandlersAndToggleChecks)

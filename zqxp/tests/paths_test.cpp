@@ -1,21 +1,22 @@
 // The plug-in's file paths from the folders the host reports.
-#include "tests/binding_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include "zqxp/paths.h"
 
 namespace binding_testing {
 namespace {
 
-class PathsTest : public ::testing::Test {
+using namespace simhost::testing;
+
+class PathsTest : public HostFixture {
 protected:
     void SetUp() override
     {
-        auto config = host_config();
+        auto config = test_config();
         config.fake_plugins = { simhost::fake_plugin_with_bad_description(),
                                 { "Fine", "/opt/xp/fine.xpl", "com.example.fine", "Fine" } };
-        host = std::make_unique<simhost::Host>(config);
+        start_host(config);
     }
-    std::unique_ptr<simhost::Host> host;
 };
 
 TEST_F(PathsTest, PreferencesFilesSitBesideTheHostsOwn)

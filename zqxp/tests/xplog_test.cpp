@@ -1,15 +1,19 @@
 // The host-log logger. The facade's logger is process-wide and installed once, so the
 // whole sequence is one test.
-#include "tests/binding_fixture.h"
+#include "simhost/testing/host_test.h"
 
 #include "zqxp/xplog.h"
 
 namespace binding_testing {
 namespace {
 
-TEST(XpLog, LinesNulMessagesAndASecondInstallation)
+using namespace simhost::testing;
+
+using XpLog = HostFixture;
+
+TEST_F(XpLog, LinesNulMessagesAndASecondInstallation)
 {
-    simhost::Host host(host_config());
+    simhost::Host& host = start_host(test_config());
     ASSERT_TRUE(zqxp::xplog::init_xplog("Quorvex").has_value());
     EXPECT_EQ(support::log::max_level(), support::log::Level::Trace);
 
