@@ -2,7 +2,7 @@
 #include "simhost/commands.h"
 
 #include "simhost/context.h"
-#include "simhost/host.h"
+#include "simhost/registries.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,8 +13,7 @@ void CommandRegistry::load_commands_txt(const std::filesystem::path& commands_tx
 {
     std::ifstream in(commands_txt);
     if (!in) {
-        if (auto* host = Host::active())
-            host->report("cannot read " + commands_txt.string() + ": no simulator commands");
+        report("cannot read " + commands_txt.string() + ": no simulator commands");
         return;
     }
     std::string line;
@@ -102,8 +101,7 @@ void CommandRegistry::end(XPLMCommandRef ref, XPLMPluginID by)
         return;
     auto it = e->held.find(by);
     if (it == e->held.end() || it->second == 0) {
-        if (auto* host = Host::active())
-            host->report("plug-in " + std::to_string(by) + " ended command " + e->name + " without a Begin");
+        report("plug-in " + std::to_string(by) + " ended command " + e->name + " without a Begin");
         return;
     }
     if (--it->second == 0)
@@ -155,46 +153,46 @@ extern "C" {
 XPLM_API XPLMCommandRef XPLMFindCommand(const char* name)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    return host && name ? host->commands().find(name) : nullptr;
+    auto* commands = simhost::commands_for(__func__);
+    return commands && name ? commands->find(name) : nullptr;
 }
 
 XPLM_API void XPLMCommandBegin(XPLMCommandRef command)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->commands().begin(command, simhost::current_plugin());
+    if (auto* commands = simhost::commands_for(__func__))
+        commands->begin(command, simhost::current_plugin());
 }
 
 XPLM_API void XPLMCommandEnd(XPLMCommandRef command)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->commands().end(command, simhost::current_plugin());
+    if (auto* commands = simhost::commands_for(__func__))
+        commands->end(command, simhost::current_plugin());
 }
 
 XPLM_API void XPLMCommandOnce(XPLMCommandRef command)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->commands().once(command);
+    if (auto* commands = simhost::commands_for(__func__))
+        commands->once(command);
 }
 
 XPLM_API XPLMCommandRef XPLMCreateCommand(const char* name, const char* description)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !name || !*name)
+    auto* commands = simhost::commands_for(__func__);
+    if (!commands || !name || !*name)
         return nullptr;
-    return host->commands().create(name, description ? description : "");
+    return commands->create(name, description ? description : "");
 }
 
 XPLM_API void XPLMRegisterCommandHandler(XPLMCommandRef command, XPLMCommandCallback_f handler,
                                          int before, void* refcon)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    auto* e = host ? host->commands().entry(command) : nullptr;
+    auto* commands = simhost::commands_for(__func__);
+    auto* e = commands ? commands->entry(command) : nullptr;
     if (!e || !handler)
         return;
     e->handlers.push_back({ handler, before != 0, refcon, simhost::current_plugin() });
@@ -204,8 +202,8 @@ XPLM_API void XPLMUnregisterCommandHandler(XPLMCommandRef command, XPLMCommandCa
                                            int before, void* refcon)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    auto* e = host ? host->commands().entry(command) : nullptr;
+    auto* commands = simhost::commands_for(__func__);
+    auto* e = commands ? commands->entry(command) : nullptr;
     if (!e)
         return;
     // The first registration matching all four values.

@@ -2,8 +2,7 @@
 #include "simhost/data_access.h"
 
 #include "simhost/context.h"
-#include "simhost/host.h"
-#include "simhost/plugins.h"
+#include "simhost/registries.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,8 +81,8 @@ void copy_in(T* target, std::size_t length, const T* values, int offset, int cou
 DataRegistry& registry()
 {
     static DataRegistry STANDALONE;
-    auto* host = Host::active();
-    return host ? host->datarefs() : STANDALONE;
+    auto* active = active_datarefs();
+    return active ? *active : STANDALONE;
 }
 
 DataRefEntry* live_entry(const char*, XPLMDataRef ref)
@@ -110,10 +109,8 @@ auto call_owner(const DataRefEntry& e, F accessor, Args... args)
 void DataRegistry::load_simulator_datarefs(const std::filesystem::path& datarefs_txt, bool fixtures)
 {
     std::ifstream in(datarefs_txt);
-    if (!in) {
-        if (auto* host = Host::active())
-            host->report("cannot read " + datarefs_txt.string() + ": no simulator datarefs");
-    }
+    if (!in)
+        report("cannot read " + datarefs_txt.string() + ": no simulator datarefs");
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -125,9 +122,8 @@ void DataRegistry::load_simulator_datarefs(const std::filesystem::path& datarefs
         auto fields = split_tabs(line);
         auto type = fields.size() >= 3 ? parse_type(fields[1]) : std::nullopt;
         if (!type || fields[0].empty() || find(fields[0])) {
-            if (auto* host = Host::active())
-                host->report(datarefs_txt.filename().string() + " line " + std::to_string(number)
-                             + ": skipped, not `name<TAB>type<TAB>y/n…`: " + line);
+            report(datarefs_txt.filename().string() + " line " + std::to_string(number)
+                   + ": skipped, not `name<TAB>type<TAB>y/n…`: " + line);
             continue;
         }
         add_simulator(std::string(fields[0]), type->first, fields[2] == "y", type->second);
@@ -454,8 +450,8 @@ XPLM_API XPLMDataRef XPLMRegisterDataAccessor(
     bool added = false;
     auto ref = registry().register_accessor(name, types, isWritable != 0, accessors,
                                             simhost::current_plugin(), added);
-    if (auto* host = simhost::Host::active(); host && added)
-        host->queue_message(XPLM_MSG_DATAREFS_ADDED, true);
+    if (added)
+        simhost::queue_message(XPLM_MSG_DATAREFS_ADDED, true);
     return ref;
 }
 

@@ -3,8 +3,19 @@
 find_package(OpenGL REQUIRED COMPONENTS EGL)
 find_package(PNG REQUIRED)
 
+# display/: one file per concern (window registry, geometry, positioning, monitors, VR,
+# input, view datarefs, drawing, screenshots, set-up) behind the one interface of display.h.
 set(SIMHOST_DISPLAY_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/drawing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/geometry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/input.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/monitors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/positioning.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/screenshots.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/setup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/vr.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display/windows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/graphics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/render.cpp)

@@ -4,6 +4,11 @@
 // The core host (host.h) calls init() before it loads a plug-in, draw_frame() at the end of
 // every frame, plugin_unloaded() after a plug-in's XPluginStop, and shutdown() last. Tests and
 // the scenario runner call the input and query functions between frames.
+//
+// The implementation lives in display/, one file per concern: the window registry
+// (windows), the decoration and hit testing (geometry), positioning modes (positioning),
+// monitors, VR, input routing (input), the view datarefs (view), frame drawing (drawing),
+// read-back (screenshots), and init / shutdown (setup).
 #pragma once
 
 #include "xplm/sdk/xplm_sdk.h"

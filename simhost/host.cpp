@@ -6,6 +6,7 @@
 #include "simhost/menus.h"
 #include "simhost/plugins.h"
 #include "simhost/processing.h"
+#include "simhost/registries.h"
 #include "simhost/utilities.h"
 
 #include <algorithm>
@@ -125,6 +126,40 @@ Host* host_for(const char* function)
 }
 
 Host* Host::active() { return ACTIVE_HOST; }
+
+CommandRegistry* commands_for(const char* function)
+{
+    auto* host = host_for(function);
+    return host ? &host->commands() : nullptr;
+}
+
+FlightLoops* flight_loops_for(const char* function)
+{
+    auto* host = host_for(function);
+    return host ? &host->flight_loops() : nullptr;
+}
+
+MenuTree* menus_for(const char* function)
+{
+    auto* host = host_for(function);
+    return host ? &host->menus() : nullptr;
+}
+
+DataRegistry* active_datarefs() { return ACTIVE_HOST ? &ACTIVE_HOST->datarefs() : nullptr; }
+
+void report(std::string text)
+{
+    if (ACTIVE_HOST)
+        ACTIVE_HOST->report(std::move(text));
+    else
+        std::fprintf(stderr, "simhost: %s\n", text.c_str());
+}
+
+void queue_message(int message, bool to_subscribers_only)
+{
+    if (ACTIVE_HOST)
+        ACTIVE_HOST->queue_message(message, to_subscribers_only);
+}
 
 Host::Host(HostConfig config)
     : m_config(std::move(config))

@@ -10,9 +10,9 @@
 //     host.click_menu("Plugins/Probe/Say hello");
 //     EXPECT_TRUE(host.log_contains("hello"));
 //
-// One Host per process at a time: the XPLM functions (data_access.cpp, commands.cpp, …)
-// reach it through a process-wide pointer that the constructor sets and the destructor
-// clears. The destructor unloads every plug-in still loaded (disable, stop, dlclose) and
+// One Host per process at a time: the XPLM functions reach it (or, for the registries, its
+// parts: registries.h) through a process-wide pointer that the constructor sets and the
+// destructor clears. The destructor unloads every plug-in still loaded (disable, stop, dlclose) and
 // shuts the display down.
 //
 // A frame (`run_frames`): deliver the messages queued by the previous frame (114 after new

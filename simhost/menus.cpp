@@ -2,7 +2,7 @@
 #include "simhost/menus.h"
 
 #include "simhost/context.h"
-#include "simhost/host.h"
+#include "simhost/registries.h"
 
 #include <limits>
 
@@ -245,56 +245,56 @@ extern "C" {
 XPLM_API XPLMMenuID XPLMFindPluginsMenu(void)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    return host ? host->menus().plugins_menu() : nullptr;
+    auto* menus = simhost::menus_for(__func__);
+    return menus ? menus->plugins_menu() : nullptr;
 }
 
 XPLM_API XPLMMenuID XPLMCreateMenu(const char* name, XPLMMenuID parentMenu, int parentItem,
                                    XPLMMenuHandler_f handler, void* menuRef)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !name)
+    auto* menus = simhost::menus_for(__func__);
+    if (!menus || !name)
         return nullptr;
-    return host->menus().create(name, parentMenu, parentItem, handler, menuRef, simhost::current_plugin());
+    return menus->create(name, parentMenu, parentItem, handler, menuRef, simhost::current_plugin());
 }
 
 XPLM_API void XPLMDestroyMenu(XPLMMenuID menu)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->menus().destroy(menu);
+    if (auto* menus = simhost::menus_for(__func__))
+        menus->destroy(menu);
 }
 
 XPLM_API int XPLMAppendMenuItem(XPLMMenuID menu, const char* itemName, void* itemRef, int)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !itemName)
+    auto* menus = simhost::menus_for(__func__);
+    if (!menus || !itemName)
         return -1;
-    return host->menus().append(menu, itemName, itemRef, false, simhost::current_plugin());
+    return menus->append(menu, itemName, itemRef, false, simhost::current_plugin());
 }
 
 XPLM_API void XPLMAppendMenuSeparator(XPLMMenuID menu)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->menus().append(menu, "", nullptr, true, simhost::current_plugin());
+    if (auto* menus = simhost::menus_for(__func__))
+        menus->append(menu, "", nullptr, true, simhost::current_plugin());
 }
 
 XPLM_API void XPLMCheckMenuItem(XPLMMenuID menu, int index, XPLMMenuCheck check)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (auto* item = host ? host->menus().item(menu, index, simhost::current_plugin()) : nullptr)
+    auto* menus = simhost::menus_for(__func__);
+    if (auto* item = menus ? menus->item(menu, index, simhost::current_plugin()) : nullptr)
         item->check = check;
 }
 
 XPLM_API void XPLMCheckMenuItemState(XPLMMenuID menu, int index, XPLMMenuCheck* outCheck)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    auto* item = host ? host->menus().item(menu, index, simhost::current_plugin()) : nullptr;
+    auto* menus = simhost::menus_for(__func__);
+    auto* item = menus ? menus->item(menu, index, simhost::current_plugin()) : nullptr;
     if (item && outCheck)
         *outCheck = item->check;
 }
@@ -302,16 +302,16 @@ XPLM_API void XPLMCheckMenuItemState(XPLMMenuID menu, int index, XPLMMenuCheck* 
 XPLM_API void XPLMEnableMenuItem(XPLMMenuID menu, int index, int enabled)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (auto* item = host ? host->menus().item(menu, index, simhost::current_plugin()) : nullptr)
+    auto* menus = simhost::menus_for(__func__);
+    if (auto* item = menus ? menus->item(menu, index, simhost::current_plugin()) : nullptr)
         item->enabled = enabled != 0;
 }
 
 XPLM_API void XPLMRemoveMenuItem(XPLMMenuID menu, int index)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->menus().remove(menu, index, simhost::current_plugin());
+    if (auto* menus = simhost::menus_for(__func__))
+        menus->remove(menu, index, simhost::current_plugin());
 }
 
 } // extern "C"

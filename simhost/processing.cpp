@@ -2,7 +2,7 @@
 #include "simhost/processing.h"
 
 #include "simhost/context.h"
-#include "simhost/host.h"
+#include "simhost/registries.h"
 
 #include <cmath>
 
@@ -121,38 +121,38 @@ extern "C" {
 XPLM_API float XPLMGetElapsedTime(void)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    return host ? static_cast<float>(host->flight_loops().now()) : 0.0f;
+    auto* loops = simhost::flight_loops_for(__func__);
+    return loops ? static_cast<float>(loops->now()) : 0.0f;
 }
 
 XPLM_API XPLMFlightLoopID XPLMCreateFlightLoop(XPLMCreateFlightLoop_t* params)
 {
     note_api_call(__func__);
-    auto* host = simhost::host_for(__func__);
-    if (!host || !params)
+    auto* loops = simhost::flight_loops_for(__func__);
+    if (!loops || !params)
         return nullptr;
     if (params->structSize != static_cast<int>(sizeof(XPLMCreateFlightLoop_t))) {
-        host->report("XPLMCreateFlightLoop: structSize " + std::to_string(params->structSize) + ", expected 24");
+        simhost::report("XPLMCreateFlightLoop: structSize " + std::to_string(params->structSize) + ", expected 24");
         return nullptr;
     }
     if (!params->callbackFunc || (params->phase != xplm_FlightLoop_Phase_BeforeFlightModel
                                   && params->phase != xplm_FlightLoop_Phase_AfterFlightModel))
         return nullptr;
-    return host->flight_loops().create(*params, simhost::current_plugin());
+    return loops->create(*params, simhost::current_plugin());
 }
 
 XPLM_API void XPLMDestroyFlightLoop(XPLMFlightLoopID flightLoop)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->flight_loops().destroy(flightLoop);
+    if (auto* loops = simhost::flight_loops_for(__func__))
+        loops->destroy(flightLoop);
 }
 
 XPLM_API void XPLMScheduleFlightLoop(XPLMFlightLoopID flightLoop, float interval, int relativeToNow)
 {
     note_api_call(__func__);
-    if (auto* host = simhost::host_for(__func__))
-        host->flight_loops().schedule(flightLoop, interval, relativeToNow != 0);
+    if (auto* loops = simhost::flight_loops_for(__func__))
+        loops->schedule(flightLoop, interval, relativeToNow != 0);
 }
 
 } // extern "C"
