@@ -39,8 +39,8 @@ std::expected<void, SetLoggerError> set_logger(std::unique_ptr<Logger> logger)
     std::lock_guard lock(LOGGER_INSTALL_MUTEX);
     if (LOGGER.load(std::memory_order_acquire))
         return std::unexpected(SetLoggerError {});
-    // Owned by the facade until the end of the process (a logger may be used by a thread
-    // that outlives any owner we could name).
+    // Owned by the facade from here until release_logger, which the host-log logger's
+    // installation calls when the plug-in image unloads.
     LOGGER.store(logger.release(), std::memory_order_release);
     return {};
 }
@@ -56,14 +56,53 @@ void set_max_level(Level level) { MAX_LEVEL.store(static_cast<int>(level), std::
 
 Level max_level() { return static_cast<Level>(MAX_LEVEL.load(std::memory_order_relaxed)); }
 
-std::string target_from_file(std::string_view file)
+namespace {
+
+// The project's top-level source folders, from the build ("support|xplm|…").
+constexpr std::string_view SOURCE_FOLDERS = QUORVEX_SOURCE_FOLDERS;
+
+bool is_source_folder(std::string_view name)
 {
-    // Builds pass -fmacro-prefix-map so __FILE__ is relative to the project root; an
-    // absolute path keeps only what follows the last known top-level folder.
-    if (auto slash = file.rfind('.'); slash != std::string_view::npos && slash > file.rfind('/'))
-        file = file.substr(0, slash);
+    for (std::string_view rest = SOURCE_FOLDERS; !rest.empty();) {
+        auto bar = rest.find('|');
+        if (rest.substr(0, bar) == name)
+            return true;
+        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    }
+    return false;
+}
+
+// The path below the project root. Builds pass -fmacro-prefix-map, so __FILE__ is already
+// relative to it; a path the map missed is absolute ("/home/user/src/quorvex/support/log.cpp")
+// or, from some compiler launchers, relative to the build folder ("../../support/log.cpp").
+// Such a path starts at its first top-level source folder, and a path outside them all
+// keeps only its file name.
+std::string_view path_below_root(std::string_view file)
+{
     while (file.starts_with("./"))
         file.remove_prefix(2);
+    if (!file.starts_with('/') && !file.starts_with("../"))
+        return file;
+    for (std::size_t start = 0; start < file.size();) {
+        auto slash = file.find('/', start);
+        if (slash == std::string_view::npos)
+            break;
+        if (is_source_folder(file.substr(start, slash - start)))
+            return file.substr(start);
+        start = slash + 1;
+    }
+    auto last_slash = file.rfind('/');
+    return last_slash == std::string_view::npos ? file : file.substr(last_slash + 1);
+}
+
+} // namespace
+
+std::string target_from_file(std::string_view file)
+{
+    file = path_below_root(file);
+    const std::size_t name_start = file.rfind('/') + 1; // 0 without a folder (npos + 1)
+    if (auto dot = file.rfind('.'); dot != std::string_view::npos && dot > name_start)
+        file = file.substr(0, dot);
     std::string out;
     out.reserve(file.size() + 8);
     for (char c : file) {

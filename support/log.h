@@ -49,7 +49,8 @@ struct SetLoggerError {
     }
 };
 
-// Installs the process-wide logger once; a second call refuses and drops `logger`.
+// Installs the process-wide logger, which the facade owns until `release_logger`; while one
+// is installed a second call refuses and drops `logger`.
 [[nodiscard]] std::expected<void, SetLoggerError> set_logger(std::unique_ptr<Logger> logger);
 
 // Drops every record from now on and frees the installed logger. For the end of a plug-in
@@ -65,34 +66,38 @@ inline bool level_enabled(Level level)
 }
 
 // The target of a source file: its path below the project root, directories joined by
-// "::", hyphens made underscores, extension dropped.
+// "::", hyphens made underscores, extension dropped. An absolute path, or one relative to a
+// build folder ("../../support/log.cpp"), gives the same target as the path below the root.
 std::string target_from_file(std::string_view file);
 
 // Hands one record to the installed logger, if any.
 void dispatch(Level level, std::string_view target, std::string_view message);
 
-template<typename... Args>
-void write(Level level, std::string_view file, fmt::format_string<Args...> format, Args&&... args)
-{
-    if (!level_enabled(level))
-        return;
-    std::string message;
-    try {
-        message = fmt::format(format, std::forward<Args>(args)...);
-    } catch (...) {
-        message = "[log message could not be formatted]";
-    }
-    dispatch(level, target_from_file(file), message);
-}
-
-// For tests and the rare caller that has its target in hand.
+// For tests and the rare caller that has its target in hand. A message that cannot be
+// formatted (a formatter that throws, memory running out) is logged as a fixed text instead
+// of throwing into the caller; `write` does the same.
 template<typename... Args>
 void write_to(Level level, std::string_view target, fmt::format_string<Args...> format,
               Args&&... args)
 {
     if (!level_enabled(level))
         return;
-    dispatch(level, target, fmt::format(format, std::forward<Args>(args)...));
+    std::string message;
+    std::string_view text = "[log message could not be formatted]";
+    try {
+        message = fmt::format(format, std::forward<Args>(args)...);
+        text = message;
+    } catch (...) {
+    }
+    dispatch(level, target, text);
+}
+
+template<typename... Args>
+void write(Level level, std::string_view file, fmt::format_string<Args...> format, Args&&... args)
+{
+    if (!level_enabled(level))
+        return;
+    write_to(level, target_from_file(file), format, std::forward<Args>(args)...);
 }
 
 } // namespace support::log

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 using namespace support::log;
@@ -36,7 +38,32 @@ void install_once()
     ASSERT_TRUE(done);
 }
 
+// An argument that counts how often it is formatted.
+struct Counted {
+    static inline int formatted = 0;
+};
+
+// An argument whose formatting fails.
+struct Unformattable { };
+
 } // namespace
+
+template<>
+struct fmt::formatter<Counted> : fmt::formatter<std::string_view> {
+    auto format(const Counted&, fmt::format_context& ctx) const
+    {
+        ++Counted::formatted;
+        return fmt::formatter<std::string_view>::format("counted", ctx);
+    }
+};
+
+template<>
+struct fmt::formatter<Unformattable> : fmt::formatter<std::string_view> {
+    auto format(const Unformattable&, fmt::format_context&) const -> fmt::format_context::iterator
+    {
+        throw std::runtime_error("cannot format");
+    }
+};
 
 TEST(Log, TargetsFollowTheSourcePath)
 {
@@ -48,6 +75,16 @@ TEST(Log, TargetsFollowTheSourcePath)
              Case { "qvxscan/plan/initial.cpp", "qvxscan::plan::initial" },
              Case { "xplm-zq/data_access.cpp", "xplm_zq::data_access" },
              Case { "zqxp/xplog.h", "zqxp::xplog" },
+             Case { "./support/log.cpp", "support::log" },
+             // Paths the build's prefix map missed: absolute, or relative to a build folder.
+             Case { "/home/user/src/quorvex/qvxscan/plan/initial.cpp", "qvxscan::plan::initial" },
+             Case { "/home/user/src/quorvex/xplm-zq/xplm/data_access.cpp", "xplm_zq::xplm::data_access" },
+             Case { "/home/user/src/quorvex/support/tests/log_test.cpp", "support::tests::log_test" },
+             Case { "../../zqxp/xplog.cpp", "zqxp::xplog" },
+             Case { "../quorvex/simhost/host.cpp", "simhost::host" },
+             // Outside every source folder only the file's name is left.
+             Case { "/usr/include/fmt/format.h", "format" },
+             Case { "log.cpp", "log" },
          }) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(target_from_file(c.file), c.target);
@@ -59,14 +96,34 @@ TEST(Log, RecordsAboveTheMaximumLevelAreDroppedUnformatted)
     install_once();
     captured().clear();
     set_max_level(Level::Info);
+    Counted::formatted = 0;
     QVX_INFO("Version {}", "2.5.0-b1");
-    QVX_DEBUG("not shown {}", 1);
+    QVX_DEBUG("not shown {}", Counted {});
+    write_to(Level::Trace, "elsewhere", "not shown {}", Counted {});
+    EXPECT_EQ(Counted::formatted, 0);
     set_max_level(Level::Trace);
-    QVX_TRACE("shown");
+    QVX_TRACE("shown {}", Counted {});
+    EXPECT_EQ(Counted::formatted, 1);
     ASSERT_EQ(captured().size(), 2u);
     EXPECT_EQ(captured()[0].message, "Version 2.5.0-b1");
     EXPECT_EQ(captured()[0].target, "support::tests::log_test");
     EXPECT_EQ(captured()[1].level, Level::Trace);
+    EXPECT_EQ(captured()[1].message, "shown counted");
+}
+
+TEST(Log, AMessageThatCannotBeFormattedIsLoggedAsAFixedText)
+{
+    install_once();
+    captured().clear();
+    set_max_level(Level::Trace);
+    QVX_WARN("value {}", Unformattable {});
+    write_to(Level::Warn, "elsewhere", "value {}", Unformattable {});
+    ASSERT_EQ(captured().size(), 2u);
+    for (const auto& record : captured()) {
+        SCOPED_TRACE(record.target);
+        EXPECT_EQ(record.message, "[log message could not be formatted]");
+    }
+    EXPECT_EQ(captured()[1].target, "elsewhere");
 }
 
 TEST(Log, SecondLoggerIsRefused)
