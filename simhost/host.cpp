@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fstream>
 #include <stdexcept>
 
 namespace simhost {
@@ -109,10 +111,33 @@ std::string list_text(const std::vector<T>& values)
 
 } // namespace
 
-FakePlugin fake_plugin_with_bad_description()
+support::Result<FakePlugin> make_fake_plugin(const std::filesystem::path& xplane_folder, std::string name,
+                                             std::string signature, std::string description)
 {
-    return { "Broken Text", "/opt/xplane/Resources/plugins/broken/lin_x64/broken.xpl",
-             "com.example.broken_text", "Bad bytes \xff\xfe here \xc3" };
+    // The signature may come from the command line: it names one folder, never a path.
+    std::string folder = signature.substr(0, 100);
+    for (auto& c : folder)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            c = '_';
+    if (folder.find_first_not_of('.') == std::string::npos)
+        folder = "plugin" + folder;
+    auto root = std::filesystem::absolute(xplane_folder).lexically_normal();
+    auto dir = root / "Resources" / "plugins" / folder / "lin_x64";
+    auto file = dir / (folder + ".xpl");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "Stand-in binary of the fake plug-in " << signature << "; not a program.\n";
+    out.close();
+    if (ec || !out)
+        return std::unexpected(support::Error(ec ? ec.message() : "cannot write the file")
+                                   .context("writing fake plug-in " + file.string()));
+    return FakePlugin { std::move(name), file.string(), std::move(signature), std::move(description) };
+}
+
+support::Result<FakePlugin> fake_plugin_with_bad_description(const std::filesystem::path& xplane_folder)
+{
+    return make_fake_plugin(xplane_folder, "Broken Text", "com.example.broken_text", "Bad bytes \xff\xfe here \xc3");
 }
 
 Host* host_for(const char* function)
@@ -206,6 +231,8 @@ void Host::start()
     xplane.description = "X-Plane";
     m_plugins->add(std::move(xplane));
     for (const auto& fake : m_config.fake_plugins) {
+        if (std::error_code ec; !std::filesystem::is_regular_file(fake.path, ec))
+            report("fake plug-in " + fake.signature + " has no file at " + fake.path);
         PluginEntry entry;
         entry.kind = PluginEntry::Kind::Fake;
         entry.name = fake.name;

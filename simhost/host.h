@@ -50,7 +50,8 @@ class PluginTable;
 class HostLog;
 
 // Another plug-in the host pretends is loaded: it has an id and an entry in the plug-in
-// table, but no code (messages to it are dropped).
+// table, but no code (messages to it are dropped). Its file must exist, as a loaded
+// plug-in's does (the host reports one that does not): make_fake_plugin writes one.
 struct FakePlugin {
     std::string name;
     std::string path;
@@ -79,8 +80,14 @@ struct HostConfig {
     std::function<void(const std::string&)> on_report;
 };
 
+// A fake plug-in at Resources/plugins/<folder>/lin_x64/<folder>.xpl of the X-Plane folder,
+// where a stand-in binary naming it (a few bytes, not a program) is written; the folder is
+// the signature with every character but letters, digits, '.', '-' and '_' made '_'.
+[[nodiscard]] support::Result<FakePlugin> make_fake_plugin(const std::filesystem::path& xplane_folder,
+                                                         std::string name, std::string signature,
+                                                         std::string description);
 // A fake plug-in whose description is not valid UTF-8, for tests of the plug-in list.
-FakePlugin fake_plugin_with_bad_description();
+[[nodiscard]] support::Result<FakePlugin> fake_plugin_with_bad_description(const std::filesystem::path& xplane_folder);
 
 // What a loaded plug-in answered the host.
 struct PluginIdentity {

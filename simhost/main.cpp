@@ -7,6 +7,9 @@
 // writes the screenshot, and unloads everything. Exit status: 0 when all went well, 1 when
 // an expectation or a step failed or a plug-in did not start, 2 for bad arguments or a
 // plug-in that could not be loaded.
+//
+// A fake plug-in (--fake-plugin) gets a stand-in binary under the X-Plane folder's
+// Resources/plugins/: run the host on a copy of the sample folder (scripts/sample-xplane).
 #include "simhost/context.h"
 #include "simhost/host.h"
 #include "simhost/scenario.h"
@@ -80,11 +83,17 @@ int run(const Options& options)
     simhost::HostConfig config;
     config.xplane_folder = options.xplane;
     config.log_folder = options.log_dir;
-    for (const auto& signature : options.fakes)
-        config.fake_plugins.push_back({ signature, "/fake/" + signature + ".xpl", signature, "A fake plug-in" });
     if (!std::filesystem::is_directory(options.xplane)) {
         std::fprintf(stderr, "simhost: %s is not a folder\n", options.xplane.c_str());
         return 2;
+    }
+    for (const auto& signature : options.fakes) {
+        auto fake = simhost::make_fake_plugin(options.xplane, signature, signature, "A fake plug-in");
+        if (!fake) {
+            std::fprintf(stderr, "simhost: %s\n", fake.error().full().c_str());
+            return 2;
+        }
+        config.fake_plugins.push_back(std::move(*fake));
     }
     simhost::Host host(std::move(config));
     int status = 0;

@@ -157,7 +157,7 @@ TEST_F(ProbeTest, UnloadLeavesNothingRegistered)
     expect_log("Probe:INFO - Probe stopping\n");
     EXPECT_TRUE(host->reports().empty()) << host->reports().front();
     EXPECT_EQ(host->dump_menus().find("Probe"), std::string::npos) << host->dump_menus();
-    EXPECT_FALSE(host->dataref_text("quorvex/probe/int").value_or("") == "8") << "an orphan reads 0";
+    EXPECT_EQ(host->dataref_text("quorvex/probe/int"), "0") << "an orphan reads 0";
     EXPECT_EQ(host->debug_strings_off_main_thread(), 0);
 }
 

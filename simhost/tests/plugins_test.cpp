@@ -33,9 +33,9 @@ protected:
     HostConfig config() override
     {
         auto c = test_config();
-        c.fake_plugins = { { "DataRefEditor", "/x/Resources/plugins/DataRefEditor.xpl",
-                             "xplanesdk.examples.DataRefEditor", "A plugin that shows all data refs!." },
-                           fake_plugin_with_bad_description() };
+        c.fake_plugins = { make_fake_plugin(c.xplane_folder, "DataRefEditor", "xplanesdk.examples.DataRefEditor",
+                                            "A plugin that shows all data refs!.").value(),
+                           fake_plugin_with_bad_description(c.xplane_folder).value() };
         return c;
     }
     XPLMPluginID load()
@@ -113,10 +113,14 @@ TEST_F(Plugins, TableHoldsXPlaneFakesAndLoadedPlugins)
     XPLMGetPluginInfo(dre, name.data(), path.data(), signature.data(), description.data());
     EXPECT_STREQ(name.data(), "DataRefEditor");
     EXPECT_STREQ(description.data(), "A plugin that shows all data refs!.");
+    EXPECT_EQ(std::string(path.data()),
+              host->system_path().string() + "Resources/plugins/xplanesdk.examples.DataRefEditor/lin_x64/"
+                                             "xplanesdk.examples.DataRefEditor.xpl");
+    EXPECT_TRUE(std::filesystem::is_regular_file(path.data()));
     XPLMGetPluginInfo(id, nullptr, path.data(), nullptr, nullptr);
     EXPECT_TRUE(std::string(path.data()).ends_with("simhost_test_plugin.xpl"));
     XPLMGetPluginInfo(2, nullptr, nullptr, nullptr, description.data());
-    EXPECT_STREQ(description.data(), fake_plugin_with_bad_description().description.c_str());
+    EXPECT_STREQ(description.data(), "Bad bytes \xff\xfe here \xc3");
 
     name.fill('x');
     XPLMGetPluginInfo(99, name.data(), nullptr, nullptr, nullptr);
@@ -127,7 +131,7 @@ class LongTexts : public Plugins {
     HostConfig config() override
     {
         auto c = test_config();
-        c.fake_plugins = { { std::string(300, 'n'), "/p", "long", "d" } };
+        c.fake_plugins = { make_fake_plugin(c.xplane_folder, std::string(300, 'n'), "long", "d").value() };
         return c;
     }
 };
@@ -197,6 +201,40 @@ TEST_F(Plugins, MenuClickCallsTheHandlerWithTheRefsAsGiven)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().full(),
               "clicking menu Plugins/Simhost Test/Say goodbye: no item \"Say goodbye\" in menu \"Simhost Test\"");
+}
+
+using FakePlugins = HostFixture;
+
+TEST_F(FakePlugins, EachHasAFileInItsOwnFolderAndOneWithoutIsReported)
+{
+    auto c = test_config();
+    struct Row {
+        const char* signature;
+        const char* folder; // under Resources/plugins/
+    };
+    const Row rows[] = {
+        { "com.example.fine", "com.example.fine" },
+        { "../../escape", ".._.._escape" },
+        { "a/b c", "a_b_c" },
+        { "..", "plugin.." },
+        { "", "plugin" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.signature);
+        auto fake = make_fake_plugin(c.xplane_folder, "Fake", row.signature, "A fake");
+        ASSERT_TRUE(fake) << fake.error().full();
+        auto expected = std::filesystem::absolute(c.xplane_folder) / "Resources" / "plugins" / row.folder / "lin_x64" /
+                        (std::string(row.folder) + ".xpl");
+        EXPECT_EQ(fake->path, expected.string());
+        EXPECT_TRUE(std::filesystem::is_regular_file(fake->path));
+        EXPECT_EQ(fake->signature, row.signature);
+    }
+
+    c.fake_plugins = { make_fake_plugin(c.xplane_folder, "Fine", "com.example.fine", "Fine").value(),
+                       { "Phantom", "/nowhere/phantom.xpl", "com.example.phantom", "No file" } };
+    expect_report("fake plug-in com.example.phantom has no file at /nowhere/phantom.xpl");
+    start_host(c);
+    EXPECT_EQ(host->reports().size(), 1u);
 }
 
 using Utilities = HostTest;

@@ -11,7 +11,7 @@ protected:
     HostConfig config() override
     {
         auto c = test_config();
-        c.fake_plugins = { { "Other", "/x/other.xpl", "com.example.other", "Another plug-in" } };
+        c.fake_plugins = { make_fake_plugin(c.xplane_folder, "Other", "com.example.other", "Another plug-in").value() };
         return c;
     }
     void SetUp() override

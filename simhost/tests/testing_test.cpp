@@ -63,7 +63,8 @@ TEST_F(HostFixtureFolders, EachTestHasItsOwnFolderAndCopyInTheBuildTree)
     auto prefs = folder / "xplane" / "Output" / "preferences";
     EXPECT_TRUE(std::filesystem::exists(prefs / "Miscellaneous.prf"));
     std::ofstream(prefs / "quorvex.json") << "{}";
-    EXPECT_FALSE(std::filesystem::exists(source_dir() / "examples" / "xplane" / "Output" / "preferences" / "quorvex.json"));
+    auto checked_in = source_dir() / "examples" / "xplane" / "Output" / "preferences";
+    EXPECT_FALSE(std::filesystem::exists(checked_in / "quorvex.json"));
     EXPECT_EQ(sample_xplane(), folder / "xplane");
     EXPECT_TRUE(std::filesystem::exists(prefs / "quorvex.json")) << "a later host of the test sees it";
 }

@@ -497,8 +497,10 @@ class PluginListTest : public WrappersTest {
     simhost::HostConfig config() override
     {
         auto c = test_config();
-        c.fake_plugins = { { "Other", "/opt/xp/plugins/other.xpl", "com.example.other", "Another plug-in" },
-                           simhost::fake_plugin_with_bad_description() };
+        c.fake_plugins = {
+            simhost::make_fake_plugin(c.xplane_folder, "Other", "com.example.other", "Another plug-in").value(),
+            simhost::fake_plugin_with_bad_description(c.xplane_folder).value(),
+        };
         c.xplane_version = 11550;
         c.language = xplm_Language_Spanish;
         return c;
@@ -516,7 +518,7 @@ TEST_F(PluginListTest, PluginsSkipTheSimulatorAndConvertStrictly)
 
     auto other = xplm::plugin::management::plugin_with_signature("com.example.other");
     ASSERT_TRUE(other);
-    EXPECT_EQ(other->path(), "/opt/xp/plugins/other.xpl");
+    EXPECT_EQ(other->path(), host->config().fake_plugins[0].path);
     auto info = zq_plugin::Plugin(other->id()).get_info();
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->name, "Other");
@@ -528,7 +530,7 @@ TEST_F(PluginListTest, PluginsSkipTheSimulatorAndConvertStrictly)
     auto broken_info = zq_plugin::Plugin(broken->id()).get_info();
     ASSERT_FALSE(broken_info.has_value());
     EXPECT_EQ(broken_info.error().message(), "String conversion error");
-    EXPECT_EQ(broken->path(), "/opt/xplane/Resources/plugins/broken/lin_x64/broken.xpl") << "the path alone is fine";
+    EXPECT_EQ(broken->path(), host->config().fake_plugins[1].path) << "the path alone is fine";
 }
 
 TEST_F(PluginListTest, VersionsLanguageAircraftAndFeatures)

@@ -13,8 +13,10 @@ protected:
     void SetUp() override
     {
         auto config = test_config();
-        config.fake_plugins = { simhost::fake_plugin_with_bad_description(),
-                                { "Fine", "/opt/xp/fine.xpl", "com.example.fine", "Fine" } };
+        config.fake_plugins = {
+            simhost::fake_plugin_with_bad_description(config.xplane_folder).value(),
+            simhost::make_fake_plugin(config.xplane_folder, "Fine", "com.example.fine", "Fine").value(),
+        };
         start_host(config);
     }
 };
@@ -30,7 +32,7 @@ TEST_F(PathsTest, PluginPaths)
 {
     auto fine = host->find_plugin("com.example.fine");
     ASSERT_TRUE(fine);
-    EXPECT_EQ(zqxp::paths::get_plugin_path(*fine).value(), "/opt/xp/fine.xpl");
+    EXPECT_EQ(zqxp::paths::get_plugin_path(*fine).value(), host->config().fake_plugins[1].path);
     auto broken = host->find_plugin("com.example.broken_text");
     ASSERT_TRUE(broken);
     auto path = zqxp::paths::get_plugin_path(*broken);
