@@ -130,4 +130,16 @@ void dispatch(Level level, std::string_view target, std::string_view message)
     }
 }
 
+void flush() noexcept
+{
+    Logger* logger = LOGGER.load(std::memory_order_acquire);
+    if (!logger)
+        return;
+    try {
+        logger->flush();
+    } catch (...) {
+        // As in dispatch: a failing logger must not take the caller down.
+    }
+}
+
 } // namespace support::log

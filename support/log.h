@@ -73,6 +73,11 @@ std::string target_from_file(std::string_view file);
 // Hands one record to the installed logger, if any.
 void dispatch(Level level, std::string_view target, std::string_view message);
 
+// Lets the installed logger write what it holds back. The host-log logger holds the records
+// of other threads until the main thread writes them: the per-frame loop calls this once a
+// frame and the entry layer at stop. Never throws.
+void flush() noexcept;
+
 // For tests and the rare caller that has its target in hand. A message that cannot be
 // formatted (a formatter that throws, memory running out) is logged as a fixed text instead
 // of throwing into the caller; `write` does the same.

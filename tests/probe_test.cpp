@@ -154,7 +154,7 @@ TEST_F(ProbeTest, UnloadLeavesNothingRegistered)
     host->run_frames(2);
     std::string tree_before = host->dump_menus();
     host->unload_plugin(id);
-    expect_log("Probe:INFO - Probe stopping\n");
+    expect_log("Probe:INFO - Probe stopping\nProbe:INFO - Probe helper thread stopped\n");
     EXPECT_TRUE(host->reports().empty()) << host->reports().front();
     EXPECT_EQ(host->dump_menus().find("Probe"), std::string::npos) << host->dump_menus();
     EXPECT_EQ(host->dataref_text("quorvex/probe/int"), "0") << "an orphan reads 0";

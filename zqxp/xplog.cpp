@@ -2,6 +2,8 @@
 
 #include "xplm/sdk/xplm_sdk.h"
 
+#include <fmt/format.h>
+
 namespace zqxp::xplog {
 
 std::string XPLogInternal::format_line(const support::log::Record& record) const
@@ -21,9 +23,44 @@ std::string XPLogInternal::format_line(const support::log::Record& record) const
 
 void XPLogInternal::log(const support::log::Record& record)
 {
-    // One host call per record, nothing buffered, no lock of our own.
     std::string line = format_line(record);
+    if (!on_main_thread()) {
+        std::lock_guard lock(m_queue_mutex);
+        if (m_queue.size() >= m_capacity) {
+            m_queue.pop_front();
+            ++m_dropped;
+        }
+        m_queue.push_back(std::move(line));
+        return;
+    }
+    write_queued();
     XPLMDebugString(line.c_str());
+}
+
+void XPLogInternal::flush()
+{
+    if (on_main_thread())
+        write_queued();
+}
+
+void XPLogInternal::write_queued()
+{
+    std::deque<std::string> lines;
+    std::size_t dropped = 0;
+    {
+        std::lock_guard lock(m_queue_mutex);
+        lines.swap(m_queue);
+        std::swap(dropped, m_dropped);
+    }
+    // The dropped lines were the oldest, so the notice stands where they would have.
+    if (dropped > 0) {
+        std::string notice = fmt::format("{} log lines of other threads were dropped: more than {} waited for "
+                                         "the main thread",
+                                         dropped, m_capacity);
+        XPLMDebugString(format_line({ { support::log::Level::Warn, "zqxp::xplog" }, notice }).c_str());
+    }
+    for (const auto& line : lines)
+        XPLMDebugString(line.c_str());
 }
 
 namespace {

@@ -46,6 +46,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,6 +153,9 @@ public:
     ~Probe() noexcept(false) override
     {
         QVX_INFO("Probe stopping");
+        // A helper thread's last words, as a scanner thread's at stop: the entry layer must
+        // write them from the main thread.
+        std::thread([] { QVX_INFO("Probe helper thread stopped"); }).join();
         release_gl_objects();
         if (m_mode == "throw-release")
             throw std::runtime_error("probe release exploded");

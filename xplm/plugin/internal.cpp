@@ -221,6 +221,9 @@ void xplugin_stop()
             (void)release_object(std::move(entry->data.plugin));
         }
     }
+    // The last words of the plug-in's helper threads, which its release has stopped, wait
+    // for the main thread: write them while the host still listens.
+    support::log::flush();
 }
 
 int xplugin_enable()
