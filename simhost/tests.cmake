@@ -11,7 +11,8 @@ quorvex_add_host_test(simhost_tests
         ${CMAKE_CURRENT_LIST_DIR}/tests/processing_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/menus_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/scenario_test.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/tests/testing_test.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/tests/testing_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/draw_checks_test.cpp)
 if(TARGET simhost_tests)
     target_compile_definitions(simhost_tests PRIVATE SIMHOST_TEST_PLUGIN="$<TARGET_FILE:simhost_test_plugin>")
     add_dependencies(simhost_tests simhost_test_plugin)

@@ -6,8 +6,13 @@
 #include "simhost/context.h"
 #include "simhost/display/geometry.h"
 #include "simhost/display/view.h"
+#include "simhost/registries.h"
+
+#include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace simhost::display {
 namespace {
@@ -16,13 +21,19 @@ constexpr int OWN_FRAMEBUFFER_MAX = 4096; // pixels per side of a popped-out or 
 
 render::Target DESKTOP;
 
-// The state every draw callback starts from (whatever the previous one left behind).
+// Enough to empty GL's error flags, one per kind of error, with room to spare.
+constexpr int ERROR_FLAGS_MAX = 16;
+
+// The state every draw callback starts from (whatever the previous one left behind), with
+// no error pending, so what the check after it finds is the callback's.
 void prepare_for_callback(const View& view)
 {
     load_view(view);
     const auto* g = render::gl();
     if (!g)
         return;
+    for (int i = 0; i < ERROR_FLAGS_MAX && g->GetError() != GL_NO_ERROR; ++i) {
+    }
     g->Disable(GL_SCISSOR_TEST);
     g->BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     g->ActiveTexture(GL_TEXTURE0);
@@ -50,6 +61,38 @@ void prepare_for_host_drawing(const View& view)
     g->DisableClientState(GL_VERTEX_ARRAY);
     g->DisableClientState(GL_COLOR_ARRAY);
     g->DisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// X-Plane draws on after a plug-in's callback with whatever it left: a buffer still bound
+// to either target redirects the simulator's own client-side arrays, and an error flag left
+// set is blamed on whoever calls glGetError next. Both are reported with the window's owner.
+void check_after_callback(XPLMPluginID owner, const std::string& title)
+{
+    const auto* g = render::gl();
+    if (!g)
+        return;
+    const std::string who = "plug-in " + std::to_string(owner) + ", window \"" + title + "\"";
+    const struct {
+        GLenum binding;
+        const char* target;
+    } targets[] = {
+        { GL_ARRAY_BUFFER_BINDING, "GL_ARRAY_BUFFER" },
+        { GL_ELEMENT_ARRAY_BUFFER_BINDING, "GL_ELEMENT_ARRAY_BUFFER" },
+    };
+    for (const auto& t : targets) {
+        GLint bound = 0;
+        g->GetIntegerv(t.binding, &bound);
+        if (bound != 0)
+            report(who + ": draw callback left buffer " + std::to_string(bound) + " bound to " + t.target);
+    }
+    for (int i = 0; i < ERROR_FLAGS_MAX; ++i) {
+        GLenum error = g->GetError();
+        if (error == GL_NO_ERROR)
+            break;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(error));
+        report(who + ": draw callback left OpenGL error " + code);
+    }
 }
 
 void draw_decoration(const Window& w, bool with_frame)
@@ -114,9 +157,14 @@ void draw_window(XPLMWindowID id)
         return;
     auto draw = w->draw;
     void* refcon = w->refcon;
+    const XPLMPluginID owner = w->owner;
+    const std::string title = w->title; // the callback may destroy its own window
     prepare_for_callback(view);
-    CallingPlugin guard(w->owner);
-    draw(id, refcon);
+    {
+        CallingPlugin guard(owner);
+        draw(id, refcon);
+    }
+    check_after_callback(owner, title);
 }
 
 } // namespace
