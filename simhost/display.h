@@ -68,7 +68,7 @@ void shutdown();
 // Draws every visible window in layer and z order into the desktop framebuffer.
 void draw_frame();
 
-// Drops every window the plug-in left behind, reporting each on stderr.
+// Drops every window the plug-in left behind, reporting each (Host::reports()).
 void plugin_unloaded(XPLMPluginID plugin);
 
 // Input, in global boxels. Each goes to the window under the point (or with focus for keys)

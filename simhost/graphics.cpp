@@ -2,11 +2,12 @@
 // host's OpenGL context. Without OpenGL the state calls do nothing and texture names are
 // still handed out, so a plug-in's start-up runs the same way.
 #include "simhost/context.h"
+#include "simhost/registries.h"
 #include "simhost/render.h"
 
 #include "xplm/sdk/xplm_sdk.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 namespace {
 
@@ -53,8 +54,8 @@ XPLM_API void XPLMBindTexture2d(int textureNum, int textureUnit)
 {
     simhost::note_api_call("XPLMBindTexture2d");
     if (textureUnit < 0 || textureUnit >= TEXTURE_UNITS) {
-        std::fprintf(stderr, "simhost: XPLMBindTexture2d: texture unit %d out of range 0..%d\n",
-                     textureUnit, TEXTURE_UNITS - 1);
+        simhost::report(fmt::format("XPLMBindTexture2d: texture unit {} out of range 0..{}", textureUnit,
+                                    TEXTURE_UNITS - 1));
         return;
     }
     const auto* g = simhost::render::gl();

@@ -6,8 +6,9 @@
 #include "simhost/display/geometry.h"
 #include "simhost/display/monitors.h"
 #include "simhost/display/setup.h"
+#include "simhost/registries.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 namespace simhost::display {
 
@@ -22,8 +23,7 @@ void sync_sizes_from_rect(Window& w)
 void set_mode(Window& w, XPLMWindowPositioningMode mode, int monitor)
 {
     if (mode < xplm_WindowPositionFree || mode > xplm_WindowVR) {
-        std::fprintf(stderr, "simhost: XPLMSetWindowPositioningMode: unknown mode %d ignored\n",
-                     mode);
+        simhost::report(fmt::format("XPLMSetWindowPositioningMode: unknown mode {} ignored", mode));
         return;
     }
     w.mode = mode;

@@ -9,8 +9,10 @@
 #include "simhost/display/input.h"
 #include "simhost/display/view.h"
 #include "simhost/display/vr.h"
+#include "simhost/registries.h"
 
 #include <dlfcn.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,8 +74,7 @@ void shutdown()
 {
     unpublish_datarefs();
     for (const auto& w : all_windows())
-        std::fprintf(stderr, "simhost: window %p (\"%s\") still open at shutdown\n", w->id,
-                     w->title.c_str());
+        simhost::report(fmt::format("window {} (\"{}\") still open at shutdown", fmt::ptr(w->id), w->title));
     // Framebuffers first, while the host still uses the context.
     clear_windows();
     desktop_target() = render::Target();
@@ -89,8 +90,8 @@ void plugin_unloaded(XPLMPluginID plugin)
     std::vector<XPLMWindowID> left;
     for (const auto& w : all_windows())
         if (w->owner == plugin) {
-            std::fprintf(stderr, "simhost: plug-in %d left window %p (\"%s\") behind\n", plugin,
-                         w->id, w->title.c_str());
+            simhost::report(
+                fmt::format("plug-in {} left window {} (\"{}\") behind", plugin, fmt::ptr(w->id), w->title));
             left.push_back(w->id);
         }
     for (XPLMWindowID id : left)

@@ -4,6 +4,9 @@
 
 #include "simhost/context.h"
 #include "simhost/display/input.h"
+#include "simhost/registries.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -38,7 +41,7 @@ Window* find_for(const char* function, XPLMWindowID id)
 {
     Window* window = find(id);
     if (!window)
-        std::fprintf(stderr, "simhost: %s: %p is not a live window\n", function, id);
+        simhost::report(fmt::format("{}: {} is not a live window", function, fmt::ptr(id)));
     return window;
 }
 
@@ -107,7 +110,7 @@ XPLM_API XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* params)
 {
     note_api_call("XPLMCreateWindowEx");
     if (!params) {
-        std::fprintf(stderr, "simhost: XPLMCreateWindowEx: null parameters\n");
+        simhost::report("XPLMCreateWindowEx: null parameters");
         return nullptr;
     }
     // Read only what the caller's record holds: older records end at the refcon, newer ones
@@ -115,7 +118,7 @@ XPLM_API XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* params)
     constexpr int MINIMUM = static_cast<int>(offsetof(XPLMCreateWindow_t, decorateAsFloatingWindow));
     int size = params->structSize;
     if (size < MINIMUM) {
-        std::fprintf(stderr, "simhost: XPLMCreateWindowEx: structSize %d too small\n", size);
+        simhost::report(fmt::format("XPLMCreateWindowEx: structSize {} too small", size));
         return nullptr;
     }
     XPLMCreateWindow_t p {};
@@ -123,8 +126,7 @@ XPLM_API XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* params)
     p.layer = xplm_WindowLayerFloatingWindows;
     std::memcpy(&p, params, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof p));
     if (p.layer < 0 || p.layer >= LAYERS) {
-        std::fprintf(stderr, "simhost: XPLMCreateWindowEx: unknown layer %d, using floating\n",
-                     p.layer);
+        simhost::report(fmt::format("XPLMCreateWindowEx: unknown layer {}, using floating", p.layer));
         p.layer = xplm_WindowLayerFloatingWindows;
     }
     try {

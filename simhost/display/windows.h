@@ -57,7 +57,7 @@ struct Window {
 
 // The live window with this id; null for a null, stale or foreign id.
 Window* find(XPLMWindowID id);
-// As find, with one line on stderr naming the API function when the id is not live.
+// As find, with a report naming the API function when the id is not live.
 Window* find_for(const char* function, XPLMWindowID id);
 // Every live window, in creation order.
 const std::vector<std::unique_ptr<Window>>& all_windows();

@@ -173,7 +173,8 @@ TEST_F(Plugins, ReloadWaitsForTheCallbackThenCyclesThePlugin)
 TEST_F(Plugins, LeftoversAreReportedAndDroppedAtUnload)
 {
     auto id = load();
-    for (const char* leftover : { "a flight loop", "command handler", "unbalanced Begin", "menu \"Leaked\"" })
+    for (const char* leftover : { "a flight loop", "command handler", "unbalanced Begin", "menu \"Leaked\"",
+                                  "(\"Leaked\") behind" })
         expect_report(leftover);
     host->send_message(XPLM_PLUGIN_XPLANE, ACT_LEAK);
     host->send_message(XPLM_PLUGIN_XPLANE, ACT_BEGIN);
@@ -185,6 +186,7 @@ TEST_F(Plugins, LeftoversAreReportedAndDroppedAtUnload)
     EXPECT_NE(all.find("1 command handler(s) on sim/none/none"), std::string::npos) << all;
     EXPECT_NE(all.find("1 unbalanced Begin(s) of sim/none/none"), std::string::npos) << all;
     EXPECT_NE(all.find("menu \"Leaked\""), std::string::npos) << all;
+    EXPECT_NE(all.find("left window"), std::string::npos) << all;
     // Nothing of it runs any more: the library is gone.
     host->run_frames(2);
     ASSERT_TRUE(host->command_once("sim/none/none"));

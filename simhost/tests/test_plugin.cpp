@@ -2,7 +2,7 @@
 // menu, a flight loop and a dataref, and performs one action per private message so a test
 // can drive it from outside:
 //   ACT_RELOAD      XPLMReloadPlugins from inside the message handler
-//   ACT_LEAK        registers a flight loop, a command handler and a menu it never removes
+//   ACT_LEAK        registers a flight loop, a command handler, a menu and a window it never removes
 //   ACT_BEGIN       XPLMCommandBegin on sim/none/none, never ended
 // Set SIMHOST_TEST_FAIL_START=1 to make XPluginStart return 0.
 #include "xplm/sdk/xplm_sdk.h"
@@ -122,6 +122,11 @@ XPLM_API void XPluginReceiveMessage(XPLMPluginID from, int message, void* param)
         XPLMScheduleFlightLoop(XPLMCreateFlightLoop(&params), -1.0f, 1);
         XPLMRegisterCommandHandler(XPLMFindCommand("sim/none/none"), leaked_handler, 1, nullptr);
         XPLMCreateMenu("Leaked", nullptr, 0, on_menu, nullptr);
+        XPLMCreateWindow_t window {};
+        window.structSize = sizeof window;
+        window.right = 100;
+        window.top = 100;
+        XPLMSetWindowTitle(XPLMCreateWindowEx(&window), "Leaked");
     } else if (message == ACT_BEGIN) {
         XPLMCommandBegin(XPLMFindCommand("sim/none/none"));
     }
