@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace simhost {
 namespace {
@@ -292,6 +293,33 @@ void Host::run_frames(int count)
             display::draw_frame();
         after_host_call();
     }
+}
+
+support::Result<WaitStats> Host::run_until(const std::function<bool()>& predicate, int max_frames,
+                                           std::string_view what, Pacing pacing)
+{
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    auto frame_time = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_config.frame_step));
+    auto frame_start = start;
+    WaitStats stats;
+    while (!predicate()) {
+        if (stats.frames >= std::max(max_frames, 0)) {
+            char seconds[32];
+            double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, elapsed, std::chars_format::fixed, 2);
+            return std::unexpected(support::Error("not reached after " + std::to_string(stats.frames) + " frames ("
+                                                  + std::string(seconds, end) + " s)")
+                                       .context("waiting for " + std::string(what)));
+        }
+        if (pacing == Pacing::RealTime && stats.frames > 0)
+            std::this_thread::sleep_until(frame_start + frame_time);
+        frame_start = Clock::now();
+        run_frames(1);
+        ++stats.frames;
+    }
+    stats.wall_time = Clock::now() - start;
+    return stats;
 }
 
 std::int64_t Host::frame_count() const { return m_frames; }

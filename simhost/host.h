@@ -31,6 +31,7 @@
 #include "support/error.h"
 #include "xplm/sdk/xplm_sdk.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,21 @@ struct HostConfig {
 // A fake plug-in whose description is not valid UTF-8, for tests of the plug-in list.
 [[nodiscard]] support::Result<FakePlugin> fake_plugin_with_bad_description(const std::filesystem::path& xplane_folder);
 
+// How run_until spaces its frames.
+enum class Pacing {
+    // Each frame takes at least `frame_step` of wall time, as in the simulator, so that work
+    // on other threads (scans, debounced file watchers) gets the time that many frames give.
+    RealTime,
+    // Back to back: for conditions that depend on simulated time only.
+    AsFastAsPossible,
+};
+
+// What a run_until took.
+struct WaitStats {
+    int frames = 0;
+    std::chrono::duration<double> wall_time {};
+};
+
 // What a loaded plug-in answered the host.
 struct PluginIdentity {
     std::string name, signature, description; // the three XPluginStart buffers
@@ -121,6 +137,12 @@ public:
 
     // ---- frames
     void run_frames(int count = 1);
+    // Runs frames until `predicate` holds, at most `max_frames` of them; the predicate is
+    // checked before the first frame and after each. The error names `what` was awaited and
+    // how many frames and seconds passed without it.
+    [[nodiscard]] support::Result<WaitStats> run_until(const std::function<bool()>& predicate, int max_frames,
+                                                       std::string_view what = "the condition",
+                                                       Pacing pacing = Pacing::RealTime);
     [[nodiscard]] std::int64_t frame_count() const;
     [[nodiscard]] float elapsed_time() const;
 

@@ -1,5 +1,9 @@
 #include "simhost/testing/host_test.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace simhost::testing {
 namespace {
 
@@ -135,6 +139,55 @@ TEST_F(Processing, CreateChecksTheRecord)
     EXPECT_EQ(XPLMCreateFlightLoop(nullptr), nullptr);
     params = { sizeof params, 0, nullptr, &loop };
     EXPECT_EQ(XPLMCreateFlightLoop(&params), nullptr);
+}
+
+using RunUntil = HostTest;
+
+TEST_F(RunUntil, RunsFramesUntilTheConditionHoldsAndSaysWhatItTook)
+{
+    struct Case {
+        const char* name;
+        std::int64_t reached_at; // the frame count the condition waits for
+        Pacing pacing;
+        int frames;
+    };
+    const Case cases[] = {
+        { "already true", 0, Pacing::RealTime, 0 },
+        { "paced", 5, Pacing::RealTime, 5 },
+        { "unpaced", 5, Pacing::AsFastAsPossible, 5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = host->frame_count();
+        auto stats = host->run_until([&] { return host->frame_count() - start >= c.reached_at; }, 10, "frames", c.pacing);
+        ASSERT_TRUE(stats) << stats.error().full();
+        EXPECT_EQ(stats->frames, c.frames);
+        EXPECT_EQ(host->frame_count() - start, c.frames);
+        if (c.pacing == Pacing::RealTime && c.frames > 1) { // a lower bound only: sleeps never end early
+            EXPECT_GE(stats->wall_time.count(), (c.frames - 1) * host->config().frame_step * 0.99);
+        }
+    }
+}
+
+TEST_F(RunUntil, PastTheLimitFailsSayingWhatWasAwaited)
+{
+    auto stats = host->run_until([] { return false; }, 3, "the scan");
+    ASSERT_FALSE(stats);
+    EXPECT_TRUE(stats.error().full().starts_with("waiting for the scan: not reached after 3 frames (")) << stats.error().full();
+    EXPECT_TRUE(stats.error().full().ends_with(" s)")) << stats.error().full();
+    EXPECT_EQ(host->frame_count(), 3);
+}
+
+TEST_F(RunUntil, WaitsForWorkOnAnotherThread)
+{
+    std::atomic<bool> done = false;
+    std::jthread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+    });
+    auto stats = host->run_until([&] { return done.load(); }, 600, "the worker");
+    ASSERT_TRUE(stats) << stats.error().full();
+    EXPECT_GT(stats->frames, 0);
 }
 
 } // namespace
