@@ -318,6 +318,21 @@ XPLM_API void XPLMGetPluginInfo(XPLMPluginID plugin, char* outName, char* outFil
     copy_text(outDescription, entry->description);
 }
 
+XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID plugin, int message, void* param)
+{
+    note_api_call(__func__);
+    auto* host = simhost::host_for(__func__);
+    if (!host)
+        return;
+    // Synchronous, as X-Plane delivers it: the receiver runs inside this call, as itself,
+    // and hears the sender's id.
+    XPLMPluginID from = simhost::current_plugin();
+    if (plugin == XPLM_NO_PLUGIN_ID)
+        host->send_message(from, message, param);
+    else
+        host->send_message_to(plugin, from, message, param);
+}
+
 XPLM_API void XPLMReloadPlugins(void)
 {
     note_api_call(__func__);

@@ -157,25 +157,49 @@ support::Result<void> key_step(std::string_view rest)
     return {};
 }
 
+// message <from> [to <signature>] <id> [param]
 support::Result<void> message_step(Host& host, std::string_view rest)
 {
-    auto list = words(rest);
-    if (list.size() < 2 || list.size() > 3)
-        return fail("usage: message <sender signature|xplane> <id> [int param]");
+    constexpr std::string_view USAGE = "usage: message <sender signature|xplane> [to <signature>] <id> [integer | \"text\"]";
+    auto sender = next_word(rest);
+    if (sender.empty())
+        return fail(std::string(USAGE));
     XPLMPluginID from = XPLM_PLUGIN_XPLANE;
-    if (list[0] != "xplane") {
-        auto id = host.find_plugin(list[0]);
+    if (sender != "xplane") {
+        auto id = host.find_plugin(sender);
         if (!id)
-            return fail("no plug-in with signature " + std::string(list[0]));
+            return fail("no plug-in with signature " + std::string(sender));
         from = *id;
     }
-    auto message = parse_integer(list[1]);
+    std::optional<XPLMPluginID> to;
+    if (rest.starts_with("to ")) {
+        next_word(rest);
+        auto receiver = next_word(rest);
+        to = host.find_plugin(receiver);
+        if (!to)
+            return fail("no plug-in with signature " + std::string(receiver));
+    }
+    auto id_word = next_word(rest);
+    auto message = parse_integer(id_word);
     if (!message)
-        return fail("not a message id: " + std::string(list[1]));
-    std::optional<long long> param = 0;
-    if (list.size() == 3 && !(param = parse_integer(list[2])))
-        return fail("not an integer parameter: " + std::string(list[2]));
-    host.send_message(from, static_cast<int>(*message), reinterpret_cast<void*>(static_cast<std::intptr_t>(*param)));
+        return fail("not a message id: " + std::string(id_word) + " (" + std::string(USAGE) + ")");
+    // The parameter: a text the receiver gets as a NUL-terminated string (alive for the
+    // call), or an integer cast into the pointer.
+    std::string text;
+    void* param = nullptr;
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
+        text = std::string(rest.substr(1, rest.size() - 2));
+        param = text.data();
+    } else if (!rest.empty()) {
+        auto value = parse_integer(rest);
+        if (!value)
+            return fail("not an integer or a \"text\" parameter: " + std::string(rest));
+        param = reinterpret_cast<void*>(static_cast<std::intptr_t>(*value));
+    }
+    if (to)
+        host.send_message_to(*to, from, static_cast<int>(*message), param);
+    else
+        host.send_message(from, static_cast<int>(*message), param);
     return {};
 }
 
@@ -193,6 +217,20 @@ support::Result<void> run_step(Host& host, std::string_view line)
         if (n[0] < 0 || n[0] > MAX_FRAMES)
             return fail("frames: the count must be 0 to " + std::to_string(MAX_FRAMES));
         host.run_frames(n[0]);
+        return {};
+    }
+    if (verb == "wait-log") {
+        auto count = next_word(rest);
+        auto n = parse_integer(count);
+        if (!n || rest.empty())
+            return fail("usage: wait-log <max frames> <text>");
+        if (*n < 0 || *n > MAX_FRAMES)
+            return fail("wait-log: the count must be 0 to " + std::to_string(MAX_FRAMES));
+        std::string text(rest);
+        auto waited = host.run_until([&] { return host.log_contains(text); }, static_cast<int>(*n),
+                                     "\"" + text + "\" in Log.txt");
+        if (!waited)
+            return std::unexpected(std::move(waited.error()));
         return {};
     }
     if (verb == "click" || verb == "right-click") {

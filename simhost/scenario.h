@@ -2,6 +2,8 @@
 //
 //     # a comment; blank lines are skipped
 //     frames 3                          run three frames
+//     wait-log 600 Scan finished        frames (paced as the simulator's) until Log.txt
+//                                       contains the text, 600 at the most
 //     click 100 700                     left press and release at a point (global boxels)
 //     right-click 100 700
 //     drag 100 700 160 650              press, drag to the second point, release there
@@ -11,8 +13,11 @@
 //     key return                        named keys: return escape tab backspace space left
 //                                       right up down
 //     menu Plugins/Probe/Say hello      click a menu item by path
-//     message xplane 104 [param]        a message from X-Plane or from a plug-in's signature,
-//     message com.example.x 0x01000000  ids and the integer parameter decimal or 0x-hex
+//     message xplane 104 [param]        a message from X-Plane or from a plug-in's signature
+//     message com.example.x 0x01000000  to every enabled plug-in; ids and an integer parameter
+//                                       decimal or 0x-hex
+//     message com.example.x 0x01000000 "sim/time/paused"   a text parameter, NUL-terminated
+//     message com.example.x to com.tavrenko.quorvex 5      to one plug-in only
 //     set-dataref sim/time/paused 1     as X-Plane would; arrays as "[1, 2]"
 //     expect-dataref sim/time/paused 1  numbers compared with a small tolerance
 //     command-once sim/operation/pause_toggle   (also command-begin, command-end)

@@ -2,6 +2,11 @@
 quorvex_add_plugin(simhost_test_plugin OUTPUT_NAME simhost_test_plugin
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_plugin.cpp
     LIBS xplm_sdk)
+# The same plug-in under another name and signature, for messages between two plug-ins.
+quorvex_add_plugin(simhost_test_peer OUTPUT_NAME simhost_test_peer
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_plugin.cpp
+    LIBS xplm_sdk)
+target_compile_definitions(simhost_test_peer PRIVATE SIMHOST_TEST_PEER)
 
 quorvex_add_host_test(simhost_tests
     SOURCES
@@ -14,8 +19,9 @@ quorvex_add_host_test(simhost_tests
         ${CMAKE_CURRENT_LIST_DIR}/tests/testing_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/draw_checks_test.cpp)
 if(TARGET simhost_tests)
-    target_compile_definitions(simhost_tests PRIVATE SIMHOST_TEST_PLUGIN="$<TARGET_FILE:simhost_test_plugin>")
-    add_dependencies(simhost_tests simhost_test_plugin)
+    target_compile_definitions(simhost_tests PRIVATE SIMHOST_TEST_PLUGIN="$<TARGET_FILE:simhost_test_plugin>"
+                                                     SIMHOST_TEST_PEER="$<TARGET_FILE:simhost_test_peer>")
+    add_dependencies(simhost_tests simhost_test_plugin simhost_test_peer)
 endif()
 
 # The runner's exit status: 0 when every step holds, non-zero when an expectation fails.

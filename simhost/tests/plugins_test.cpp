@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace simhost::testing {
 namespace {
@@ -10,6 +11,15 @@ namespace {
 constexpr int ACT_RELOAD = 0x7E000003;
 constexpr int ACT_LEAK = 0x7E000004;
 constexpr int ACT_BEGIN = 0x7E000005;
+constexpr int ACT_SEND = 0x7E000006;
+constexpr int ACT_PING = 0x7E000007;
+
+// What ACT_SEND hands to XPLMSendMessageToPlugin.
+struct SendRequest {
+    XPLMPluginID to;
+    int message;
+    void* param;
+};
 
 // The lines the test plug-in wrote, in order, without its prefix.
 std::vector<std::string> plugin_lines(const std::string& log)
@@ -38,11 +48,25 @@ protected:
                            fake_plugin_with_bad_description(c.xplane_folder).value() };
         return c;
     }
-    XPLMPluginID load()
+    XPLMPluginID load(const char* path = SIMHOST_TEST_PLUGIN)
     {
-        auto id = host->load_plugin(SIMHOST_TEST_PLUGIN);
+        auto id = host->load_plugin(path);
         EXPECT_TRUE(id) << (id ? "" : id.error().full());
         return id.value_or(-1);
+    }
+    // Has the test plug-in `sender` send ACT_PING to `to`; the lines about it that both test
+    // plug-ins wrote meanwhile, in order, with their prefixes.
+    std::vector<std::string> ping(XPLMPluginID sender, XPLMPluginID to)
+    {
+        auto before = host->log_text().size();
+        SendRequest request { to, ACT_PING, nullptr };
+        host->send_message_to(sender, XPLM_PLUGIN_XPLANE, ACT_SEND, &request);
+        std::vector<std::string> lines;
+        std::istringstream log(host->log_text().substr(before));
+        for (std::string line; std::getline(log, line);)
+            if (line.find("sen") != std::string::npos || line.find("ping") != std::string::npos)
+                lines.push_back(line);
+        return lines;
     }
 };
 
@@ -153,6 +177,52 @@ TEST_F(Plugins, MessagesReachEnabledPluginsWithTheSender)
     auto lines = plugin_lines(host->log_text());
     EXPECT_EQ(lines.at(2), "message 0 102");
     EXPECT_EQ(lines.at(3), "message 1 16777216");
+}
+
+TEST_F(Plugins, PluginsMessageEachOtherSynchronouslyAsThemselves)
+{
+    auto a = load();
+    auto b = load(SIMHOST_TEST_PEER);
+    auto sending = "test_plugin: sending " + std::to_string(ACT_PING) + " to ";
+    auto from_a = " from " + std::to_string(a) + " as ";
+    struct Case {
+        const char* name;
+        XPLMPluginID to;
+        std::vector<std::string> heard; // between "sending" and "sent"
+    };
+    const Case cases[] = {
+        { "the peer", b, { "test_peer: ping" + from_a + std::to_string(b) } },
+        { "itself", a, { "test_plugin: ping" + from_a + std::to_string(a) } },
+        { "everyone", XPLM_NO_PLUGIN_ID,
+          { "test_plugin: ping" + from_a + std::to_string(a), "test_peer: ping" + from_a + std::to_string(b) } },
+        { "X-Plane", XPLM_PLUGIN_XPLANE, {} },
+        { "a fake plug-in", 1, {} },
+        { "an unknown id", 99, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected { sending + std::to_string(c.to) };
+        expected.insert(expected.end(), c.heard.begin(), c.heard.end());
+        expected.push_back("test_plugin: sent");
+        EXPECT_EQ(ping(a, c.to), expected);
+    }
+    EXPECT_TRUE(host->reports().empty());
+}
+
+TEST_F(Plugins, ADisabledPluginHearsNoMessageFromAnother)
+{
+    expect_report("failed to start; not enabled");
+    auto a = load();
+    setenv("SIMHOST_TEST_FAIL_START", "1", 1);
+    auto b = load(SIMHOST_TEST_PEER);
+    unsetenv("SIMHOST_TEST_FAIL_START");
+    auto heard = [&](XPLMPluginID to) {
+        auto lines = ping(a, to);
+        return std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("test_peer: ping"); });
+    };
+    EXPECT_EQ(heard(b), 0);
+    EXPECT_EQ(heard(XPLM_NO_PLUGIN_ID), 0);
+    EXPECT_TRUE(host->log_contains("test_plugin: ping from " + std::to_string(a)));
 }
 
 TEST_F(Plugins, ReloadWaitsForTheCallbackThenCyclesThePlugin)

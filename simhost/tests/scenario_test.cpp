@@ -36,6 +36,9 @@ message com.example.other 0x01000000 7
 expect-log test_plugin: message 1 16777216
 message xplane 104
 expect-log test_plugin: message 0 104
+message com.example.other to com.tavrenko.simhost_test 0x7E000008 "sim/time/paused and more"
+expect-log test_plugin: text sim/time/paused and more
+wait-log 5 test_plugin: text sim/time/paused
 command-once sim/none/none
 expect-dataref simhost_test/loop_calls 2
 )");
@@ -61,6 +64,9 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         { "key", "usage: key <char|code> [virtual key] [shift] [alt] [ctrl]" },
         { "key ab", "not a key: ab" },
         { "message com.example.nobody 5", "no plug-in with signature com.example.nobody" },
+        { "message xplane to com.example.nobody 5", "no plug-in with signature com.example.nobody" },
+        { "message xplane 5 seven", "not an integer or a \"text\" parameter: seven" },
+        { "wait-log 3", "usage: wait-log <max frames> <text>" },
         { "menu Plugins/Nothing", "clicking menu Plugins/Nothing: no item \"Nothing\" in menu \"Plugins\"" },
         { "command-once sim/no/such", "triggering command sim/no/such: unknown command" },
         { "fly to the moon", "unknown step \"fly\"" },
@@ -72,6 +78,16 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().full(), std::string("bad.txt:2: ") + row.error);
     }
+}
+
+TEST_F(Scenario, WaitingPastTheLimitSaysForWhat)
+{
+    std::istringstream script("wait-log 3 a line nobody writes\n");
+    auto result = run_script(*host, script, "wait.txt");
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().full().starts_with(
+        "wait.txt:1: waiting for \"a line nobody writes\" in Log.txt: not reached after 3 frames"))
+        << result.error().full();
 }
 
 } // namespace

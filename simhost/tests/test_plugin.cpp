@@ -4,7 +4,14 @@
 //   ACT_RELOAD      XPLMReloadPlugins from inside the message handler
 //   ACT_LEAK        registers a flight loop, a command handler, a menu and a window it never removes
 //   ACT_BEGIN       XPLMCommandBegin on sim/none/none, never ended
+//   ACT_SEND        XPLMSendMessageToPlugin with the SendRequest the parameter points to,
+//                   logging "sending" before and "sent" after the call
+//   ACT_PING        logs "ping from <sender> as <the id XPLMGetMyID answers>"
+//   ACT_TEXT        logs "text " and the NUL-terminated text the parameter points to
 // Set SIMHOST_TEST_FAIL_START=1 to make XPluginStart return 0.
+//
+// Built twice: as itself, and with SIMHOST_TEST_PEER as a second plug-in ("test_peer: "
+// lines, its own signature) for tests of messages between plug-ins.
 #include "xplm/sdk/xplm_sdk.h"
 
 #include <cstdio>
@@ -13,9 +20,30 @@
 
 namespace {
 
+#ifdef SIMHOST_TEST_PEER
+#define SIMHOST_TEST_PREFIX "test_peer: "
+#define SIMHOST_TEST_DATAREFS "simhost_test_peer/"
+constexpr const char* NAME = "Simhost Test Peer";
+constexpr const char* SIGNATURE = "com.tavrenko.simhost_test_peer";
+#else
+#define SIMHOST_TEST_PREFIX "test_plugin: "
+#define SIMHOST_TEST_DATAREFS "simhost_test/"
+constexpr const char* NAME = "Simhost Test";
+constexpr const char* SIGNATURE = "com.tavrenko.simhost_test";
+#endif
+
 constexpr int ACT_RELOAD = 0x7E000003;
 constexpr int ACT_LEAK = 0x7E000004;
 constexpr int ACT_BEGIN = 0x7E000005;
+constexpr int ACT_SEND = 0x7E000006;
+constexpr int ACT_PING = 0x7E000007;
+constexpr int ACT_TEXT = 0x7E000008;
+
+struct SendRequest {
+    XPLMPluginID to;
+    int message;
+    void* param;
+};
 
 XPLMMenuID MENU = nullptr;
 int MENU_ITEM = -1;
@@ -33,7 +61,7 @@ void say(const char* format, long a = 0, long b = 0)
 
 void on_menu(void* menu_ref, void* item_ref)
 {
-    say("test_plugin: menu %ld %ld\n", reinterpret_cast<long>(menu_ref), reinterpret_cast<long>(item_ref));
+    say(SIMHOST_TEST_PREFIX "menu %ld %ld\n", reinterpret_cast<long>(menu_ref), reinterpret_cast<long>(item_ref));
 }
 
 float on_loop(float, float, int, void*)
@@ -55,26 +83,26 @@ extern "C" {
 
 XPLM_API int XPluginStart(char* name, char* signature, char* description)
 {
-    std::strcpy(name, "Simhost Test");
-    std::strcpy(signature, "com.tavrenko.simhost_test");
+    std::strcpy(name, NAME);
+    std::strcpy(signature, SIGNATURE);
     std::strcpy(description, "Exercises the substitute host");
-    say("test_plugin: start id %ld\n", XPLMGetMyID());
+    say(SIMHOST_TEST_PREFIX "start id %ld\n", XPLMGetMyID());
     if (const char* fail = std::getenv("SIMHOST_TEST_FAIL_START"); fail && *fail == '1')
         return 0;
     XPLMEnableFeature("XPLM_WANTS_DATAREF_NOTIFICATIONS", 1);
 
-    int item = XPLMAppendMenuItem(XPLMFindPluginsMenu(), "Simhost Test", nullptr, 0);
-    MENU = XPLMCreateMenu("Simhost Test", XPLMFindPluginsMenu(), item, on_menu, reinterpret_cast<void*>(11));
+    int item = XPLMAppendMenuItem(XPLMFindPluginsMenu(), NAME, nullptr, 0);
+    MENU = XPLMCreateMenu(NAME, XPLMFindPluginsMenu(), item, on_menu, reinterpret_cast<void*>(11));
     MENU_ITEM = XPLMAppendMenuItem(MENU, "Say hello", reinterpret_cast<void*>(22), 0);
 
     XPLMCreateFlightLoop_t params { sizeof(XPLMCreateFlightLoop_t), xplm_FlightLoop_Phase_AfterFlightModel, on_loop, nullptr };
     LOOP = XPLMCreateFlightLoop(&params);
     XPLMScheduleFlightLoop(LOOP, -1.0f, 1);
 
-    VALUE_REF = XPLMRegisterDataAccessor("simhost_test/value", xplmType_Int, 1, read_value, write_value,
+    VALUE_REF = XPLMRegisterDataAccessor(SIMHOST_TEST_DATAREFS "value", xplmType_Int, 1, read_value, write_value,
                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr, nullptr);
-    XPLMRegisterDataAccessor("simhost_test/loop_calls", xplmType_Int, 0, read_calls, nullptr, nullptr,
+    XPLMRegisterDataAccessor(SIMHOST_TEST_DATAREFS "loop_calls", xplmType_Int, 0, read_calls, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr);
     return 1;
@@ -82,7 +110,7 @@ XPLM_API int XPluginStart(char* name, char* signature, char* description)
 
 XPLM_API void XPluginStop(void)
 {
-    say("test_plugin: stop\n");
+    say(SIMHOST_TEST_PREFIX "stop\n");
     if (LOOP)
         XPLMDestroyFlightLoop(LOOP);
     LOOP = nullptr;
@@ -93,7 +121,7 @@ XPLM_API void XPluginStop(void)
     MENU = nullptr;
     if (VALUE_REF)
         XPLMUnregisterDataAccessor(VALUE_REF);
-    if (auto calls = XPLMFindDataRef("simhost_test/loop_calls"))
+    if (auto calls = XPLMFindDataRef(SIMHOST_TEST_DATAREFS "loop_calls"))
         XPLMUnregisterDataAccessor(calls);
     VALUE_REF = nullptr;
     LOOP_CALLS = 0;
@@ -101,22 +129,22 @@ XPLM_API void XPluginStop(void)
 
 XPLM_API int XPluginEnable(void)
 {
-    say("test_plugin: enable\n");
+    say(SIMHOST_TEST_PREFIX "enable\n");
     return 1;
 }
 
-XPLM_API void XPluginDisable(void) { say("test_plugin: disable\n"); }
+XPLM_API void XPluginDisable(void) { say(SIMHOST_TEST_PREFIX "disable\n"); }
 
 XPLM_API void XPluginReceiveMessage(XPLMPluginID from, int message, void* param)
 {
     if (message == XPLM_MSG_DATAREFS_ADDED && param) {
-        say("test_plugin: datarefs added %ld\n", *static_cast<int*>(param));
+        say(SIMHOST_TEST_PREFIX "datarefs added %ld\n", *static_cast<int*>(param));
         return;
     }
-    say("test_plugin: message %ld %ld\n", from, message);
+    say(SIMHOST_TEST_PREFIX "message %ld %ld\n", from, message);
     if (message == ACT_RELOAD) {
         XPLMReloadPlugins();
-        say("test_plugin: reload requested\n");
+        say(SIMHOST_TEST_PREFIX "reload requested\n");
     } else if (message == ACT_LEAK) {
         XPLMCreateFlightLoop_t params { sizeof(XPLMCreateFlightLoop_t), 0, leaked_loop, nullptr };
         XPLMScheduleFlightLoop(XPLMCreateFlightLoop(&params), -1.0f, 1);
@@ -129,6 +157,17 @@ XPLM_API void XPluginReceiveMessage(XPLMPluginID from, int message, void* param)
         XPLMSetWindowTitle(XPLMCreateWindowEx(&window), "Leaked");
     } else if (message == ACT_BEGIN) {
         XPLMCommandBegin(XPLMFindCommand("sim/none/none"));
+    } else if (message == ACT_SEND && param) {
+        const auto& request = *static_cast<const SendRequest*>(param);
+        say(SIMHOST_TEST_PREFIX "sending %ld to %ld\n", request.message, request.to);
+        XPLMSendMessageToPlugin(request.to, request.message, request.param);
+        say(SIMHOST_TEST_PREFIX "sent\n");
+    } else if (message == ACT_PING) {
+        say(SIMHOST_TEST_PREFIX "ping from %ld as %ld\n", from, XPLMGetMyID());
+    } else if (message == ACT_TEXT && param) {
+        XPLMDebugString(SIMHOST_TEST_PREFIX "text ");
+        XPLMDebugString(static_cast<const char*>(param));
+        XPLMDebugString("\n");
     }
 }
 

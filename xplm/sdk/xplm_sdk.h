@@ -240,6 +240,9 @@ XPLM_API XPLMPluginID XPLMFindPluginBySignature(const char* signature);
 // Each buffer is at least 256 bytes, or null.
 XPLM_API void XPLMGetPluginInfo(XPLMPluginID plugin, char* outName, char* outFilePath,
                                 char* outSignature, char* outDescription);
+// Delivered synchronously: returns once the receiver's XPluginReceiveMessage has returned.
+// XPLM_NO_PLUGIN_ID sends to every enabled plug-in; a disabled or unknown one gets nothing.
+XPLM_API void XPLMSendMessageToPlugin(XPLMPluginID plugin, int message, void* param);
 XPLM_API void XPLMReloadPlugins(void);
 XPLM_API int XPLMHasFeature(const char* feature);
 XPLM_API void XPLMEnableFeature(const char* feature, int enable);
