@@ -13,23 +13,49 @@ namespace simhost {
 namespace {
 
 constexpr std::size_t MAX_ARRAY_LENGTH = 1 << 20;
+// A byte array listed without a length ("byte[]": paths, CDU text lines) is as long as the
+// running simulator makes it; this is room for any of them.
+constexpr std::size_t UNSIZED_BYTES = 256;
 
-// "int", "float", "double", "float[8]", "int[4]", "byte[260]" → type bits and array length.
+// The dimensions of "[56][2][2]" multiplied, as X-Plane publishes such an array flat;
+// nullopt for anything else, or a length no simulator dataref has (a broken line, not an
+// allocation to attempt).
+std::optional<std::size_t> flat_length(std::string_view dimensions)
+{
+    std::size_t length = 1;
+    while (!dimensions.empty()) {
+        auto close = dimensions.find(']');
+        if (!dimensions.starts_with('[') || close == std::string_view::npos)
+            return std::nullopt;
+        auto digits = dimensions.substr(1, close - 1);
+        std::size_t n = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (digits.empty() || ec != std::errc {} || end != digits.data() + digits.size())
+            return std::nullopt;
+        if (n > MAX_ARRAY_LENGTH || (n != 0 && length > MAX_ARRAY_LENGTH / n))
+            return std::nullopt;
+        length *= n;
+        dimensions.remove_prefix(close + 1);
+    }
+    return length;
+}
+
+// "int", "float", "double", "float[8]", "int[56][10]", "byte[260]", "byte[]" → type bits and
+// (flat) array length.
 std::optional<std::pair<XPLMDataTypeID, std::size_t>> parse_type(std::string_view text)
 {
-    std::size_t length = 0;
     auto bracket = text.find('[');
     std::string_view base = text.substr(0, bracket);
-    if (bracket != std::string_view::npos) {
-        if (!text.ends_with(']'))
-            return std::nullopt;
-        auto digits = text.substr(bracket + 1, text.size() - bracket - 2);
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-        // A length no simulator dataref has is a broken line, not an allocation to attempt.
-        if (ec != std::errc {} || end != digits.data() + digits.size() || length > MAX_ARRAY_LENGTH)
-            return std::nullopt;
-    }
     bool array = bracket != std::string_view::npos;
+    std::size_t length = 0;
+    if (array && base == "byte" && text.substr(bracket) == "[]") {
+        length = UNSIZED_BYTES;
+    } else if (array) {
+        auto flat = flat_length(text.substr(bracket));
+        if (!flat)
+            return std::nullopt;
+        length = *flat;
+    }
     if (base == "int")
         return std::pair { array ? xplmType_IntArray : xplmType_Int, length };
     if (base == "float")

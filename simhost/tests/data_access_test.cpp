@@ -410,6 +410,66 @@ TEST_F(SimulatorDatarefs, BadLinesAreReportedAndSkipped)
                                                    "DataRefs.txt line 8" }));
 }
 
+TEST_F(SimulatorDatarefs, EveryShapeOfTypeXPlaneListsIsPublished)
+{
+    struct Row {
+        const char* type;
+        XPLMDataTypeID types; // xplmType_Unknown: the line is skipped
+        int length;           // items of an array, bytes of byte data
+    };
+    const Row rows[] = {
+        { "double", xplmType_Double, 0 },
+        { "int[4]", xplmType_IntArray, 4 },
+        // Several dimensions: published flat, as X-Plane does.
+        { "int[56][10]", xplmType_IntArray, 560 },
+        { "float[56][2][2][721]", xplmType_FloatArray, 56 * 2 * 2 * 721 },
+        { "float[3][0]", xplmType_FloatArray, 0 },
+        { "byte[260]", xplmType_Data, 260 },
+        // Byte data without a length: as long as the longest such value needs.
+        { "byte[]", xplmType_Data, 256 },
+        { "float[]", xplmType_Unknown, 0 },
+        { "int[2][]", xplmType_Unknown, 0 },
+        { "byte[][4]", xplmType_Unknown, 0 },
+        { "float[4][x]", xplmType_Unknown, 0 },
+        { "float[2]3", xplmType_Unknown, 0 },
+        { "float[2][", xplmType_Unknown, 0 },
+        { "float[1024][1024][2]", xplmType_Unknown, 0 },
+        { "float[4294967296][4294967296]", xplmType_Unknown, 0 },
+        { "double[2]", xplmType_Unknown, 0 },
+    };
+    std::string text = "2 Mon Dec 21 2026\n";
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        text += "sim/shape/" + std::to_string(i) + "\t" + rows[i].type + "\tn\t\t\n";
+    auto config = test_config();
+    config.fixtures = false;
+    config.xplane_folder = folder_with_datarefs(text);
+    expect_report("skipped");
+    expect_report("cannot read"); // the folder has no Commands.txt
+    start_host(config);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.type);
+        XPLMDataRef ref = XPLMFindDataRef(("sim/shape/" + std::to_string(i)).c_str());
+        if (row.types == xplmType_Unknown) {
+            EXPECT_EQ(ref, nullptr);
+            continue;
+        }
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(XPLMGetDataRefTypes(ref), row.types);
+        if (row.types == xplmType_IntArray) {
+            EXPECT_EQ(XPLMGetDatavi(ref, nullptr, 0, 0), row.length);
+        }
+        if (row.types == xplmType_FloatArray) {
+            EXPECT_EQ(XPLMGetDatavf(ref, nullptr, 0, 0), row.length);
+            float last = -1;
+            EXPECT_EQ(XPLMGetDatavf(ref, &last, row.length - 1, 1), row.length > 0 ? 1 : 0);
+        }
+        if (row.types == xplmType_Data) {
+            EXPECT_EQ(XPLMGetDatab(ref, nullptr, 0, 0), row.length);
+        }
+    }
+}
+
 TEST_F(SimulatorDatarefs, AMissingFileLeavesOnlyTheFixtures)
 {
     auto config = test_config();
