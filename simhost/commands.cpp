@@ -2,6 +2,7 @@
 #include "simhost/commands.h"
 
 #include "simhost/context.h"
+#include "simhost/fixtures.h"
 #include "simhost/registries.h"
 
 #include <algorithm>
@@ -115,6 +116,12 @@ void CommandRegistry::once(XPLMCommandRef ref)
         return;
     dispatch(ref, xplm_CommandBegin);
     dispatch(ref, xplm_CommandEnd);
+}
+
+void CommandRegistry::add_synthetic(int count)
+{
+    for (int index = 0; index < count; ++index)
+        create(synthetic_command_name(index), synthetic_command_description(index));
 }
 
 void CommandRegistry::on_frame()

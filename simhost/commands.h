@@ -43,6 +43,8 @@ public:
     static constexpr std::uintptr_t HANDLE_BASE = 0x52000000;
 
     void load_commands_txt(const std::filesystem::path& commands_txt);
+    // Synthetic commands 0 … count - 1 (fixtures.h).
+    void add_synthetic(int count);
 
     [[nodiscard]] CommandEntry* entry(XPLMCommandRef ref);
     [[nodiscard]] XPLMCommandRef find(std::string_view name) const;

@@ -3,6 +3,7 @@ set(SIMHOST_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/context.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_access.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/utilities.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugins.cpp

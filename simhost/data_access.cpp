@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -180,15 +181,57 @@ void DataRegistry::load_simulator_datarefs(const std::filesystem::path& datarefs
     entry(orphan)->orphaned = true;
 }
 
+void DataRegistry::add_ticking_fixtures(const TickingFixtures& schedules)
+{
+    auto add = [&](const char* name, XPLMDataTypeID type, const TickSchedule& schedule) {
+        add_simulator(name, type, true, type == xplmType_FloatArray ? TICKING_ARRAY_LENGTH : 0);
+        m_ticking.push_back({ m_entries.size() - 1, schedule });
+    };
+    add("simhost/fixture/ticking_int", xplmType_Int, schedules.int_value);
+    add("simhost/fixture/ticking_float", xplmType_Float, schedules.float_value);
+    add("simhost/fixture/ticking_double", xplmType_Double, schedules.double_value);
+    add("simhost/fixture/ticking_array", xplmType_FloatArray, schedules.array);
+}
+
+void DataRegistry::add_synthetic(int count)
+{
+    for (int index = 0; index < count; ++index) {
+        auto d = synthetic_dataref(index);
+        if (find(d.name))
+            continue;
+        auto& e = *entry(add_simulator(std::move(d.name), d.type, d.writable, d.length));
+        e.scalar = synthetic_value(index);
+        for (std::size_t k = 0; k < e.ints.size(); ++k)
+            e.ints[k] = static_cast<int>(synthetic_value(index, k));
+        for (std::size_t k = 0; k < e.floats.size(); ++k)
+            e.floats[k] = static_cast<float>(synthetic_value(index, k));
+        auto text = synthetic_text(index);
+        std::copy_n(text.begin(), std::min(text.size(), e.bytes.size()), e.bytes.begin());
+    }
+}
+
 void DataRegistry::on_frame(std::int64_t frame)
 {
-    if (!m_growing_array)
-        return;
-    // Length cycles 1, 2, 3, 4, 5, 1, … with element i = i.
-    auto& e = *m_entries[*m_growing_array];
-    e.floats.resize(static_cast<std::size_t>(frame % 5) + 1);
-    for (std::size_t i = 0; i < e.floats.size(); ++i)
-        e.floats[i] = static_cast<float>(i);
+    if (m_growing_array) {
+        // Length cycles 1, 2, 3, 4, 5, 1, … with element i = i.
+        auto& e = *m_entries[*m_growing_array];
+        e.floats.resize(static_cast<std::size_t>(frame % 5) + 1);
+        for (std::size_t i = 0; i < e.floats.size(); ++i)
+            e.floats[i] = static_cast<float>(i);
+    }
+    for (auto& t : m_ticking) {
+        if (t.schedule.period <= 0 || frame % t.schedule.period != 0)
+            continue;
+        ++t.ticks;
+        auto& e = *m_entries[t.entry];
+        if (e.types == xplmType_Int)
+            e.scalar += std::round(t.schedule.step);
+        else if (e.types != xplmType_FloatArray)
+            e.scalar += t.schedule.step;
+        for (std::size_t i = 0; i < e.floats.size(); ++i)
+            if (t.ticks % static_cast<std::int64_t>(i + 1) == 0)
+                e.floats[i] += static_cast<float>(t.schedule.step);
+    }
 }
 
 DataRefEntry* DataRegistry::entry(XPLMDataRef ref)

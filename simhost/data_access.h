@@ -8,8 +8,10 @@
 // again revives the same handle.
 #pragma once
 
+#include "simhost/fixtures.h"
 #include "xplm/sdk/xplm_sdk.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,7 +62,11 @@ public:
     // Reads `<root>/Resources/plugins/DataRefs.txt` (lines it cannot read are reported and
     // skipped) and, when asked, adds the fixtures.
     void load_simulator_datarefs(const std::filesystem::path& datarefs_txt, bool fixtures);
-    // Per-frame change of the fixture whose length varies.
+    // The fixtures that tick, on these schedules (fixtures.h).
+    void add_ticking_fixtures(const TickingFixtures& schedules);
+    // Synthetic datarefs 0 … count - 1 (fixtures.h); a name already present is left alone.
+    void add_synthetic(int count);
+    // Per-frame changes: the fixture whose length varies, and the ticks due at `frame`.
     void on_frame(std::int64_t frame);
 
     [[nodiscard]] DataRefEntry* entry(XPLMDataRef ref);
@@ -84,6 +90,12 @@ private:
     std::vector<std::unique_ptr<DataRefEntry>> m_entries;
     std::unordered_map<std::string, std::size_t> m_by_name;
     std::optional<std::size_t> m_growing_array;
+    struct Ticking {
+        std::size_t entry;
+        TickSchedule schedule;
+        std::int64_t ticks = 0;
+    };
+    std::vector<Ticking> m_ticking; // int, float, double, then the array
 };
 
 } // namespace simhost

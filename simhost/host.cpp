@@ -222,6 +222,18 @@ void Host::start()
 
     m_datarefs->load_simulator_datarefs(m_root / "Resources" / "plugins" / "DataRefs.txt", m_config.fixtures);
     m_commands->load_commands_txt(m_root / "Resources" / "plugins" / "Commands.txt");
+    if (m_config.fixtures)
+        m_datarefs->add_ticking_fixtures(m_config.ticking);
+    auto synthetic = [&](int& count, const char* what) {
+        if (count < 0 || count > MAX_SYNTHETIC) {
+            report(std::string("synthetic ") + what + ": " + std::to_string(count) + " is not 0 to "
+                   + std::to_string(MAX_SYNTHETIC) + "; using none");
+            count = 0;
+        }
+        return count;
+    };
+    m_datarefs->add_synthetic(synthetic(m_config.synthetic_datarefs, "datarefs"));
+    m_commands->add_synthetic(synthetic(m_config.synthetic_commands, "commands"));
     m_users_aircraft = find_users_aircraft(m_root);
 
     PluginEntry xplane;

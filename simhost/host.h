@@ -28,6 +28,7 @@
 #pragma once
 
 #include "simhost/display.h"
+#include "simhost/fixtures.h"
 #include "support/error.h"
 #include "xplm/sdk/xplm_sdk.h"
 
@@ -74,12 +75,20 @@ struct HostConfig {
     // The simulator's datarefs of Resources/plugins/DataRefs.txt, plus the host's fixtures
     // (simhost/fixture/…: every type, arrays, an orphan; see data_access.cpp).
     bool fixtures = true;
+    // The schedules of the ticking fixtures (fixtures.h), published with the others.
+    TickingFixtures ticking;
+    // Synthetic simulator datarefs and commands named like X-Plane's (fixtures.h), added
+    // after DataRefs.txt, Commands.txt and the fixtures; up to MAX_SYNTHETIC of each.
+    int synthetic_datarefs = 0;
+    int synthetic_commands = 0;
     display::Config display;
     float frame_step = 1.0f / 60.0f; // seconds of simulated time per frame
     // Called with each report as it is made, besides keeping it in `reports()` (the test
     // fixture collects the reports of every host a test runs, up to the last unload).
     std::function<void(const std::string&)> on_report;
 };
+
+inline constexpr int MAX_SYNTHETIC = 1'000'000;
 
 // A fake plug-in at Resources/plugins/<folder>/lin_x64/<folder>.xpl of the X-Plane folder,
 // where a stand-in binary naming it (a few bytes, not a program) is written; the folder is

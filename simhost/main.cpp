@@ -2,6 +2,7 @@
 //
 //   simhost --xplane <folder> --plugin <file.xpl> [--plugin …] [--script <file>] [--frames N]
 //           [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]
+//           [--synthetic-datarefs N] [--synthetic-commands N]
 //
 // Loads the plug-ins, runs the script (scenario.h), then N more frames (10 without a script),
 // writes the screenshot, and unloads everything. Exit status: 0 when all went well, 1 when
@@ -32,11 +33,26 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;
     std::filesystem::path log_dir;
     std::vector<std::string> fakes;
+    int synthetic_datarefs = 0;
+    int synthetic_commands = 0;
 };
 
 constexpr const char* USAGE =
     "usage: simhost --xplane <folder> --plugin <file.xpl> [--plugin <file.xpl>]... [--script <file>]\n"
-    "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]\n";
+    "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]\n"
+    "               [--synthetic-datarefs N] [--synthetic-commands N]\n";
+
+// A whole number from 0 to `max`; nullopt (with a line on stderr) for anything else.
+std::optional<int> count_option(const std::string& option, const std::string& value, long max)
+{
+    char* end = nullptr;
+    long n = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end || n < 0 || n > max) {
+        std::fprintf(stderr, "simhost: %s wants a count from 0 to %ld, not %s\n", option.c_str(), max, value.c_str());
+        return std::nullopt;
+    }
+    return static_cast<int>(n);
+}
 
 std::optional<Options> parse(int argc, char** argv)
 {
@@ -62,14 +78,14 @@ std::optional<Options> parse(int argc, char** argv)
             options.log_dir = value;
         else if (arg == "--fake-plugin")
             options.fakes.push_back(value);
-        else if (arg == "--frames") {
-            char* end = nullptr;
-            long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || n < 0 || n > 1000000) {
-                std::fprintf(stderr, "simhost: --frames wants a count, not %s\n", value.c_str());
+        else if (arg == "--frames" || arg == "--synthetic-datarefs" || arg == "--synthetic-commands") {
+            auto n = count_option(arg, value, arg == "--frames" ? 1'000'000 : simhost::MAX_SYNTHETIC);
+            if (!n)
                 return std::nullopt;
-            }
-            options.frames = static_cast<int>(n);
+            if (arg == "--frames")
+                options.frames = *n;
+            else
+                (arg == "--synthetic-datarefs" ? options.synthetic_datarefs : options.synthetic_commands) = *n;
         } else {
             std::fprintf(stderr, "simhost: unknown option %s\n", arg.c_str());
             return std::nullopt;
@@ -83,6 +99,8 @@ int run(const Options& options)
     simhost::HostConfig config;
     config.xplane_folder = options.xplane;
     config.log_folder = options.log_dir;
+    config.synthetic_datarefs = options.synthetic_datarefs;
+    config.synthetic_commands = options.synthetic_commands;
     if (!std::filesystem::is_directory(options.xplane)) {
         std::fprintf(stderr, "simhost: %s is not a folder\n", options.xplane.c_str());
         return 2;

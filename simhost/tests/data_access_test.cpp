@@ -1,9 +1,11 @@
 #include "simhost/testing/host_test.h"
 #include "simhost/data_access.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace simhost::testing {
 namespace {
@@ -309,6 +311,112 @@ TEST_F(DataAccess, GrowingArrayChangesLengthBetweenFrames)
         lengths.push_back(XPLMGetDatavf(ref, nullptr, 0, 0));
     }
     EXPECT_EQ(lengths, (std::vector<int> { 2, 3, 4, 5, 1, 2 }));
+}
+
+class Ticking : public HostTest {
+protected:
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.ticking = { .int_value = { 2, 3 }, .float_value = { 1, 0.5 }, .double_value = { 0, 0.25 }, .array = { 1, 1 } };
+        return c;
+    }
+};
+
+TEST_F(Ticking, FixturesChangeOnTheirSchedulesAndTickOnFromAWrite)
+{
+    host->run_frames(6);
+    struct Row {
+        const char* name;
+        const char* after_six_frames;
+    };
+    const Row rows[] = {
+        { "simhost/fixture/ticking_int", "9" },      // frames 2, 4 and 6, by 3
+        { "simhost/fixture/ticking_float", "3" },    // every frame, by 0.5
+        { "simhost/fixture/ticking_double", "0" },   // never
+        // Element i grows at every (i + 1)-th tick.
+        { "simhost/fixture/ticking_array", "[6, 3, 2, 1, 1, 1, 0, 0]" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(host->dataref_text(row.name), row.after_six_frames);
+    }
+    auto ticking_int = XPLMFindDataRef("simhost/fixture/ticking_int");
+    XPLMSetDatai(ticking_int, 100);
+    host->run_frames(2);
+    EXPECT_EQ(XPLMGetDatai(ticking_int), 103);
+}
+
+class Synthetic : public HostTest {
+protected:
+    static constexpr int COUNT = 20'000;
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.synthetic_datarefs = COUNT;
+        c.synthetic_commands = COUNT;
+        return c;
+    }
+};
+
+TEST_F(Synthetic, DatarefsAndCommandsNamedLikeXPlanesAreAllThere)
+{
+    std::set<XPLMDataRef> datarefs;
+    std::set<XPLMCommandRef> commands;
+    for (int i = 0; i < COUNT; ++i) {
+        datarefs.insert(XPLMFindDataRef(synthetic_dataref(i).name.c_str()));
+        commands.insert(XPLMFindCommand(synthetic_command_name(i).c_str()));
+    }
+    datarefs.erase(nullptr);
+    commands.erase(nullptr);
+    EXPECT_EQ(datarefs.size(), static_cast<std::size_t>(COUNT));
+    EXPECT_EQ(commands.size(), static_cast<std::size_t>(COUNT));
+    // Shaped like X-Plane's: "sim/<tree>/<system>/<quantity>", "sim/<group>/<action>".
+    for (int i : { 0, 1, 17, 12345, COUNT - 1 }) {
+        auto dataref = synthetic_dataref(i).name;
+        auto command = synthetic_command_name(i);
+        SCOPED_TRACE(dataref + " " + command);
+        EXPECT_TRUE(dataref.starts_with("sim/") && command.starts_with("sim/"));
+        EXPECT_EQ(std::count(dataref.begin(), dataref.end(), '/'), 3);
+        EXPECT_EQ(std::count(command.begin(), command.end(), '/'), 2);
+        EXPECT_EQ(dataref.find(' '), std::string::npos);
+    }
+
+    // Every type, with the values synthetic_value and synthetic_text give.
+    struct Row {
+        int index;
+        XPLMDataTypeID type;
+        const char* text;
+    };
+    const Row rows[] = {
+        { 10, xplmType_Float, "10.5" },
+        { 13, xplmType_Int, "13" },
+        { 16, xplmType_Double, "16.5" },
+        { 17, xplmType_FloatArray, "[17, 18, 19, 20, 21, 22, 23, 24]" },
+        { 18, xplmType_IntArray, "[18, 19, 20, 21]" },
+        { 19, xplmType_Data, "synthetic 19" },
+    };
+    for (const auto& row : rows) {
+        auto d = synthetic_dataref(row.index);
+        SCOPED_TRACE(d.name);
+        auto ref = XPLMFindDataRef(d.name.c_str());
+        EXPECT_EQ(XPLMGetDataRefTypes(ref), row.type);
+        EXPECT_EQ(XPLMCanWriteDataRef(ref), row.index % 3 != 0);
+        EXPECT_EQ(host->dataref_text(d.name), row.text);
+    }
+}
+
+using SyntheticCounts = HostFixture;
+
+TEST_F(SyntheticCounts, OutOfRangeCountsAreReportedAndAddNothing)
+{
+    auto config = test_config();
+    config.synthetic_datarefs = -1;
+    config.synthetic_commands = MAX_SYNTHETIC + 1;
+    expect_report("synthetic datarefs: -1 is not 0 to 1000000; using none");
+    expect_report("synthetic commands: 1000001 is not 0 to 1000000; using none");
+    start_host(config);
+    EXPECT_EQ(XPLMFindDataRef(synthetic_dataref(0).name.c_str()), nullptr);
 }
 
 class Notifications : public HostTest {
