@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cassert>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -38,9 +39,9 @@ struct SharedCell {
         : value(std::forward<Args>(args)...)
     {
     }
-    T value;
     // 0 free, > 0 that many shared borrows, -1 borrowed exclusively.
     int borrows = 0;
+    T value;
 };
 
 } // namespace detail
@@ -55,20 +56,22 @@ public:
     Ref& operator=(Ref&&) = delete;
     ~Ref()
     {
-        if (m_cell)
-            --m_cell->borrows;
+        if (m_value)
+            --*m_borrows;
     }
-    const T& operator*() const { return m_cell->value; }
-    const T* operator->() const { return &m_cell->value; }
+    const T& operator*() const { return *m_value; }
+    const T* operator->() const { return m_value.get(); }
 
 private:
     friend class Shared<T>;
-    explicit Ref(std::shared_ptr<detail::SharedCell<T>> cell)
-        : m_cell(std::move(cell))
+    Ref(std::shared_ptr<const T> value, int* borrows)
+        : m_value(std::move(value))
+        , m_borrows(borrows)
     {
-        ++m_cell->borrows;
+        ++*m_borrows;
     }
-    std::shared_ptr<detail::SharedCell<T>> m_cell;
+    std::shared_ptr<const T> m_value; // empty once moved from
+    int* m_borrows;                   // in the cell `m_value` keeps alive
 };
 
 // Exclusive access; released when it goes out of scope. Keeps the value alive as `Ref` does.
@@ -79,84 +82,133 @@ public:
     RefMut& operator=(RefMut&&) = delete;
     ~RefMut()
     {
-        if (m_cell)
-            m_cell->borrows = 0;
+        if (m_value)
+            *m_borrows = 0;
     }
-    T& operator*() const { return m_cell->value; }
-    T* operator->() const { return &m_cell->value; }
+    T& operator*() const { return *m_value; }
+    T* operator->() const { return m_value.get(); }
 
 private:
     friend class Shared<T>;
-    explicit RefMut(std::shared_ptr<detail::SharedCell<T>> cell)
-        : m_cell(std::move(cell))
+    RefMut(std::shared_ptr<T> value, int* borrows)
+        : m_value(std::move(value))
+        , m_borrows(borrows)
     {
-        m_cell->borrows = -1;
+        *m_borrows = -1;
     }
-    std::shared_ptr<detail::SharedCell<T>> m_cell;
+    std::shared_ptr<T> m_value; // empty once moved from
+    int* m_borrows;
 };
 
+// A handle may be viewed as a handle to a base class of its value (a `Shared<TextWidget>`
+// as a `Shared<Widget>`): both share one value and one borrow count, so a borrow through
+// either refuses a borrow through the other.
 template<typename T>
 class Shared {
 public:
     template<typename... Args>
     [[nodiscard]] static Shared make(Args&&... args)
     {
-        return Shared(std::make_shared<detail::SharedCell<T>>(std::forward<Args>(args)...));
+        auto cell = std::make_shared<detail::SharedCell<T>>(std::forward<Args>(args)...);
+        int* borrows = &cell->borrows;
+        T* value = &cell->value;
+        return Shared(std::shared_ptr<T>(std::move(cell), value), borrows);
     }
+
+    template<typename U>
+        requires std::convertible_to<U*, T*>
+    Shared(const Shared<U>& other) // NOLINT: an upcast, implicit as for pointers
+        : m_value(other.m_value)
+        , m_borrows(other.m_borrows)
+    {
+    }
+    template<typename U>
+        requires std::convertible_to<U*, T*>
+    Shared(Shared<U>&& other) noexcept // NOLINT
+        : m_value(std::move(other.m_value))
+        , m_borrows(other.m_borrows)
+    {
+    }
+    Shared(const Shared&) = default;
+    Shared(Shared&&) noexcept = default;
+    Shared& operator=(const Shared&) = default;
+    Shared& operator=(Shared&&) noexcept = default;
 
     // Shared access, or nothing while an exclusive access is in progress.
     [[nodiscard]] std::optional<Ref<T>> try_borrow() const
     {
-        if (m_cell->borrows < 0)
+        if (*m_borrows < 0)
             return std::nullopt;
-        return Ref<T>(m_cell);
+        return Ref<T>(m_value, m_borrows);
     }
 
     // Exclusive access, or nothing while any other access is in progress.
     [[nodiscard]] std::optional<RefMut<T>> try_borrow_mut() const
     {
-        if (m_cell->borrows != 0)
+        if (*m_borrows != 0)
             return std::nullopt;
-        return RefMut<T>(m_cell);
+        return RefMut<T>(m_value, m_borrows);
     }
 
-    [[nodiscard]] bool is_borrowed() const { return m_cell->borrows != 0; }
-    [[nodiscard]] Weak<T> downgrade() const { return Weak<T>(m_cell); }
+    [[nodiscard]] bool is_borrowed() const { return *m_borrows != 0; }
+    [[nodiscard]] Weak<T> downgrade() const { return Weak<T>(m_value, m_borrows); }
     // Strong handles and live borrows together.
-    [[nodiscard]] long use_count() const { return m_cell.use_count(); }
-    [[nodiscard]] bool same_as(const Shared& other) const { return m_cell == other.m_cell; }
-    // A stable identity for maps and logs; never dereferenced.
-    [[nodiscard]] const void* identity() const { return m_cell.get(); }
+    [[nodiscard]] long use_count() const { return m_value.use_count(); }
+    [[nodiscard]] bool same_as(const Shared& other) const { return m_borrows == other.m_borrows; }
+    // A stable identity for maps and logs, the same through every view of one value; never
+    // dereferenced.
+    [[nodiscard]] const void* identity() const { return m_borrows; }
 
 private:
+    template<typename U>
+    friend class Shared;
     friend class Weak<T>;
-    explicit Shared(std::shared_ptr<detail::SharedCell<T>> cell)
-        : m_cell(std::move(cell))
+    Shared(std::shared_ptr<T> value, int* borrows)
+        : m_value(std::move(value))
+        , m_borrows(borrows)
     {
     }
-    std::shared_ptr<detail::SharedCell<T>> m_cell;
+    // Both point into one cell, which `m_value` keeps alive.
+    std::shared_ptr<T> m_value;
+    int* m_borrows;
 };
 
 template<typename T>
 class Weak {
 public:
     Weak() = default;
+    template<typename U>
+        requires std::convertible_to<U*, T*>
+    Weak(const Weak<U>& other) // NOLINT: an upcast
+        : m_value(other.m_value)
+        , m_borrows(other.m_borrows)
+    {
+    }
+    Weak(const Weak&) = default;
+    Weak(Weak&&) noexcept = default;
+    Weak& operator=(const Weak&) = default;
+    Weak& operator=(Weak&&) noexcept = default;
+
     [[nodiscard]] std::optional<Shared<T>> lock() const
     {
-        auto cell = m_cell.lock();
-        if (!cell)
+        auto value = m_value.lock();
+        if (!value)
             return std::nullopt;
-        return Shared<T>(std::move(cell));
+        return Shared<T>(std::move(value), m_borrows);
     }
-    [[nodiscard]] bool expired() const { return m_cell.expired(); }
+    [[nodiscard]] bool expired() const { return m_value.expired(); }
 
 private:
+    template<typename U>
+    friend class Weak;
     friend class Shared<T>;
-    explicit Weak(std::weak_ptr<detail::SharedCell<T>> cell)
-        : m_cell(std::move(cell))
+    Weak(std::weak_ptr<T> value, int* borrows)
+        : m_value(std::move(value))
+        , m_borrows(borrows)
     {
     }
-    std::weak_ptr<detail::SharedCell<T>> m_cell;
+    std::weak_ptr<T> m_value;
+    int* m_borrows = nullptr; // valid while `m_value` can be locked
 };
 
 } // namespace support

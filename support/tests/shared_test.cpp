@@ -115,3 +115,37 @@ TEST(Shared, AMovedFromBorrowReleasesNothing)
     }
     EXPECT_EQ(destroyed, 1);
 }
+namespace {
+struct Base {
+    virtual ~Base() = default;
+    virtual int kind() const { return 0; }
+};
+struct Derived : Base {
+    int kind() const override { return 1; }
+    int extra = 7;
+};
+} // namespace
+
+TEST(Shared, BaseViewSharesTheValueAndItsBorrows)
+{
+    auto derived = Shared<Derived>::make();
+    Shared<Base> base = derived;
+    support::Weak<Base> weak = derived.downgrade();
+    EXPECT_EQ(base.identity(), derived.identity());
+    EXPECT_EQ(derived.use_count(), 2);
+    {
+        auto m = derived.try_borrow_mut();
+        ASSERT_TRUE(m);
+        (*m)->extra = 8;
+        EXPECT_FALSE(base.try_borrow());
+        EXPECT_FALSE(weak.lock()->try_borrow_mut());
+    }
+    auto b = base.try_borrow();
+    ASSERT_TRUE(b);
+    EXPECT_EQ((*b)->kind(), 1);
+    EXPECT_EQ(derived.try_borrow().value()->extra, 8);
+    b.reset();
+    derived = Shared<Derived>::make();
+    base = derived;
+    EXPECT_TRUE(weak.expired()); // the first value went with its last handle
+}
