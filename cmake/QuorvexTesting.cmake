@@ -1,6 +1,7 @@
 # quorvex_add_test(<target> SOURCES <src>... LIBS <lib>...)
 #
-# One GoogleTest executable; every test in it becomes a CTest test.
+# One GoogleTest executable; every test in it becomes a CTest test. A broken caller contract
+# (support/contract.h) aborts it.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 enable_testing()
@@ -22,7 +23,7 @@ function(quorvex_add_test target)
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} support_test_contracts GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         DISCOVERY_MODE PRE_TEST
