@@ -12,7 +12,7 @@
 //   - Quick: a failed rule carries nothing and allocates nothing. The first pass over a file
 //     runs in this mode, and a file that parses is never read again.
 //   - Detailed: a failed rule carries the list of report entries, innermost first. It runs
-//     only after the quick pass failed, to build the report (see parseable.h).
+//     only after the quick pass failed, to build the report (see parse_whole.h).
 // An *error* is recoverable (an enclosing alternative may try something else); a *failure*
 // is fatal: past a commit point the text is wrong beyond doubt and the whole parse ends.
 //
