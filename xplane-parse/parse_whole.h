@@ -38,7 +38,7 @@ concept Parseable = std::default_initializable<T> &&
     };
 
 // Parses the whole text into `out`: nothing when it parsed whole, else the error's message
-// (and `out` holds nothing of use).
+// (and `out` holds nothing of use). Nothing thrown inside the parse leaves it.
 template<Parseable T>
 [[nodiscard]] std::optional<std::string> parse_whole(std::string_view text, T& out)
 {
@@ -70,6 +70,10 @@ template<Parseable T>
         // Memory running out, or a fault of our own: the caller falls back as for any
         // other failure.
         return std::string("Error parsing file: ") + e.what();
+    } catch (...) {
+        // Anything else, too: an exception leaving here would end the scanner thread, and
+        // with it the simulator, through std::terminate.
+        return std::string("Error parsing file: unknown exception");
     }
 }
 

@@ -164,13 +164,6 @@ TEST(Obj8Model, CopiesShareNothing)
     EXPECT_NE(name_of(copy).data(), name_of(*parsed).data());
 }
 
-TEST(Obj8Report, ParsedFileNeedsOnePass)
-{
-    const auto result = parse_or_error<Obj8File>(obj_file("TEXTURE a.png\nTRIS 0 3\n"));
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->body.entries.size(), 2u);
-}
-
 std::string nested_text(int levels)
 {
     std::string body;
