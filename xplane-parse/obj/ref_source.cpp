@@ -49,18 +49,30 @@ std::string quoted(std::string_view text)
     return out;
 }
 
+using O = Obj8RefSourceOwned;
+
+std::string_view kind_name(const O::IceDataref&) { return "IceDataref"; }
+std::string_view kind_name(const O::LightDataref&) { return "LightDataref"; }
+std::string_view kind_name(const O::AnimationDataref&) { return "AnimationDataref"; }
+std::string_view kind_name(const O::ManipulatorDataref&) { return "ManipulatorDataref"; }
+std::string_view kind_name(const O::ManipulatorCommand&) { return "ManipulatorCommand"; }
+
 } // namespace
 
 std::string debug_text(const Obj8RefSourceOwned& source, bool alternate)
 {
-    static constexpr std::string_view NAMES[] = {"IceDataref", "LightDataref", "AnimationDataref",
-                                                 "ManipulatorDataref", "ManipulatorCommand"};
-    const std::string_view name = NAMES[source.value.index()];
-    if (source.value.index() < 3)
-        return std::string(name);
-    if (alternate)
-        return fmt::format("{} {{\n    tooltip: {},\n}}", name, quoted(source.tooltip()));
-    return fmt::format("{} {{ tooltip: {} }}", name, quoted(source.tooltip()));
+    return std::visit(
+        [&](const auto& kind) -> std::string {
+            const std::string_view name = kind_name(kind);
+            if constexpr (requires { kind.tooltip; }) {
+                if (alternate)
+                    return fmt::format("{} {{\n    tooltip: {},\n}}", name, quoted(kind.tooltip));
+                return fmt::format("{} {{ tooltip: {} }}", name, quoted(kind.tooltip));
+            } else {
+                return std::string(name);
+            }
+        },
+        source.value);
 }
 
 } // namespace xplane_parse::obj

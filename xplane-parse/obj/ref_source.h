@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace xplane_parse::obj {
@@ -29,18 +30,27 @@ struct Obj8RefSourceOwned {
         auto operator<=>(const ManipulatorCommand&) const = default;
     };
 
+    // The alternatives in the order of their kind numbers, 0 to 4 (kind_index).
     using Variant = std::variant<IceDataref, LightDataref, AnimationDataref, ManipulatorDataref, ManipulatorCommand>;
     Variant value;
 
-    // By kind in declaration order; two manipulator sources of one kind then by their
+    // By kind number; two manipulator sources of one kind then by their
     // tooltips' bytes as unsigned, a proper prefix first.
     std::strong_ordering operator<=>(const Obj8RefSourceOwned& other) const;
     bool operator==(const Obj8RefSourceOwned&) const = default;
 
+    // The kind number: sources are ordered and hashed by it, so it must stay fixed (below).
     [[nodiscard]] std::size_t kind_index() const { return value.index(); }
     // The tooltip of the manipulator kinds; empty for the others.
     [[nodiscard]] std::string_view tooltip() const;
 };
+
+// The kind numbers; reordering the variant must not silently renumber the kinds.
+static_assert(std::is_same_v<std::variant_alternative_t<0, Obj8RefSourceOwned::Variant>, Obj8RefSourceOwned::IceDataref>);
+static_assert(std::is_same_v<std::variant_alternative_t<1, Obj8RefSourceOwned::Variant>, Obj8RefSourceOwned::LightDataref>);
+static_assert(std::is_same_v<std::variant_alternative_t<2, Obj8RefSourceOwned::Variant>, Obj8RefSourceOwned::AnimationDataref>);
+static_assert(std::is_same_v<std::variant_alternative_t<3, Obj8RefSourceOwned::Variant>, Obj8RefSourceOwned::ManipulatorDataref>);
+static_assert(std::is_same_v<std::variant_alternative_t<4, Obj8RefSourceOwned::Variant>, Obj8RefSourceOwned::ManipulatorCommand>);
 
 // The standard debug form of a tagged variant: the kind's name, and for the manipulator
 // kinds its one field, `ManipulatorDataref { tooltip: "a \"b\"" }`; `alternate` puts the

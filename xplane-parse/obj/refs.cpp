@@ -2,28 +2,35 @@
 
 namespace xplane_parse::obj {
 
+namespace {
+
+// Each kind's other form, by one overload per kind: a kind left out does not compile, and
+// the order of the variants' alternatives plays no part.
+using O = Obj8RefSourceOwned;
+using S = Obj8RefSource;
+
+O owned_kind(const S::Ice&) { return {O::IceDataref {}}; }
+O owned_kind(const S::Light&) { return {O::LightDataref {}}; }
+O owned_kind(const S::Animation&) { return {O::AnimationDataref {}}; }
+O owned_kind(const S::ManipDataref& kind) { return {O::ManipulatorDataref {kind.tooltip}}; }
+O owned_kind(const S::ManipCommand& kind) { return {O::ManipulatorCommand {kind.tooltip}}; }
+
+S source_kind(const O::IceDataref&) { return {S::Ice {}}; }
+S source_kind(const O::LightDataref&) { return {S::Light {}}; }
+S source_kind(const O::AnimationDataref&) { return {S::Animation {}}; }
+S source_kind(const O::ManipulatorDataref& kind) { return {S::ManipDataref {kind.tooltip}}; }
+S source_kind(const O::ManipulatorCommand& kind) { return {S::ManipCommand {kind.tooltip}}; }
+
+} // namespace
+
 Obj8RefSourceOwned Obj8RefSource::to_owned() const
 {
-    using O = Obj8RefSourceOwned;
-    switch (value.index()) {
-    case 0: return {O::IceDataref {}};
-    case 1: return {O::LightDataref {}};
-    case 2: return {O::AnimationDataref {}};
-    case 3: return {O::ManipulatorDataref {std::get<ManipDataref>(value).tooltip}};
-    default: return {O::ManipulatorCommand {std::get<ManipCommand>(value).tooltip}};
-    }
+    return std::visit([](const auto& kind) { return owned_kind(kind); }, value);
 }
 
 Obj8RefSource Obj8RefOwned::source() const
 {
-    using S = Obj8RefSource;
-    switch (kind.value.index()) {
-    case 0: return {S::Ice {}};
-    case 1: return {S::Light {}};
-    case 2: return {S::Animation {}};
-    case 3: return {S::ManipDataref {std::string(kind.tooltip())}};
-    default: return {S::ManipCommand {std::string(kind.tooltip())}};
-    }
+    return std::visit([](const auto& kind) { return source_kind(kind); }, kind.value);
 }
 
 Obj8RefOwned Obj8Ref::to_owned() const { return {name, kind.to_owned()}; }
@@ -45,7 +52,6 @@ std::string_view dataref_trim_array(std::string_view name)
 namespace {
 
 using C = Obj8Command;
-using S = Obj8RefSource;
 
 void add(std::vector<Obj8Ref>& out, std::string_view name, S::Variant kind)
 {
