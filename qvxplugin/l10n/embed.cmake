@@ -1,0 +1,20 @@
+# Writes a C++ source that holds each message resource as a string constant, so the plug-in
+# carries its texts inside its own binary.
+#   cmake -DOUTPUT=<file.cpp> -DINPUTS="name=path;name=path" -P embed.cmake
+set(body "// Generated from the message resources by qvxplugin/l10n/embed.cmake; do not edit.\n")
+string(APPEND body "#include \"qvxplugin/l10n/resources.h\"\n\nnamespace qvxplugin::l10n::resources {\n")
+foreach(pair ${INPUTS})
+    string(REPLACE "=" ";" parts "${pair}")
+    list(GET parts 0 name)
+    list(GET parts 1 path)
+    file(READ "${path}" text)
+    string(FIND "${text}" ")qvx_ftl\"" clash)
+    if(NOT clash EQUAL -1)
+        message(FATAL_ERROR "${path} holds the raw-string delimiter )qvx_ftl\"")
+    endif()
+    string(APPEND body "\nconst std::string_view ${name} = R\"qvx_ftl(${text})qvx_ftl\";\n")
+endforeach()
+string(APPEND body "\n} // namespace qvxplugin::l10n::resources\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
