@@ -1,5 +1,7 @@
 #include "xplane-parse/obj/ref_source.h"
 
+#include "support/debug_text.h"
+
 #include <fmt/format.h>
 
 namespace xplane_parse::obj {
@@ -27,27 +29,7 @@ std::strong_ordering Obj8RefSourceOwned::operator<=>(const Obj8RefSourceOwned& o
 
 namespace {
 
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            else
-                out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
+using support::debug_quoted;
 
 using O = Obj8RefSourceOwned;
 
@@ -66,8 +48,8 @@ std::string debug_text(const Obj8RefSourceOwned& source, bool alternate)
             const std::string_view name = kind_name(kind);
             if constexpr (requires { kind.tooltip; }) {
                 if (alternate)
-                    return fmt::format("{} {{\n    tooltip: {},\n}}", name, quoted(kind.tooltip));
-                return fmt::format("{} {{ tooltip: {} }}", name, quoted(kind.tooltip));
+                    return fmt::format("{} {{\n    tooltip: {},\n}}", name, debug_quoted(kind.tooltip));
+                return fmt::format("{} {{ tooltip: {} }}", name, debug_quoted(kind.tooltip));
             } else {
                 return std::string(name);
             }
