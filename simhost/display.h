@@ -93,6 +93,8 @@ void press_key(unsigned char key, unsigned char virtual_key, int flags = 0);
 // Test hooks acting as the user would.
 void user_close(XPLMWindowID window);  // the close box: hides the window
 void user_pop_out(XPLMWindowID window); // moves it to an OS window
+// Flips sim/graphics/VR/enabled; turning it off brings the windows in VR back to the
+// desktop. The VR messages are the host's (Host::enter_vr, exit_vr).
 void set_vr_enabled(bool enabled);
 
 // Queries.
@@ -100,6 +102,7 @@ std::vector<XPLMWindowID> windows(); // all live windows, in creation order
 std::optional<std::string> window_title(XPLMWindowID window);
 std::optional<Rect> window_geometry(XPLMWindowID window);
 XPLMWindowID keyboard_focus();
+bool vr_enabled();
 // The cursor the window under the mouse asked for at the last mouse_move.
 XPLMCursorStatus cursor();
 // The close box of a decorated window, in global boxels (none for other decorations).

@@ -382,6 +382,22 @@ void Host::send_message_to(XPLMPluginID to, XPLMPluginID from, int message, void
     after_host_call();
 }
 
+void Host::enter_vr()
+{
+    if (display::vr_enabled())
+        return;
+    display::set_vr_enabled(true);
+    send_message(XPLM_PLUGIN_XPLANE, XPLM_MSG_ENTERED_VR);
+}
+
+void Host::exit_vr()
+{
+    if (!display::vr_enabled())
+        return;
+    send_message(XPLM_PLUGIN_XPLANE, XPLM_MSG_EXITING_VR);
+    display::set_vr_enabled(false);
+}
+
 support::Result<void> Host::click_menu(std::string_view path)
 {
     auto result = m_menus->click(path);

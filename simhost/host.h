@@ -159,6 +159,14 @@ public:
     void send_message(XPLMPluginID from, int message, void* param = nullptr);
     void send_message_to(XPLMPluginID to, XPLMPluginID from, int message, void* param = nullptr);
 
+    // ---- VR, as the user switches it
+    // Entering turns sim/graphics/VR/enabled on, then sends XPLM_MSG_ENTERED_VR (109) to every
+    // enabled plug-in; leaving sends XPLM_MSG_EXITING_VR (110) first, while the windows are
+    // still in VR, then turns it off and brings the windows left in VR back to the desktop.
+    // Entering while in VR, or leaving while out of it, does nothing.
+    void enter_vr();
+    void exit_vr();
+
     // ---- menus
     // Clicks the item at a path of titles, "Plugins/Probe/Say hello": calls its menu's handler
     // with (menuRef, itemRef) as the plug-in gave them. Errors say which step failed.

@@ -252,6 +252,15 @@ support::Result<void> run_step(Host& host, std::string_view line)
     }
     if (verb == "key")
         return key_step(rest);
+    if (verb == "vr") {
+        if (rest == "enter")
+            host.enter_vr();
+        else if (rest == "exit")
+            host.exit_vr();
+        else
+            return fail("usage: vr enter|exit");
+        return {};
+    }
     if (verb == "menu")
         return host.click_menu(rest);
     if (verb == "message")

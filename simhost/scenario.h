@@ -13,6 +13,7 @@
 //     key return                        named keys: return escape tab backspace space left
 //                                       right up down
 //     menu Plugins/Probe/Say hello      click a menu item by path
+//     vr enter                          the user enters VR (messages 109); vr exit leaves (110)
 //     message xplane 104 [param]        a message from X-Plane or from a plug-in's signature
 //     message com.example.x 0x01000000  to every enabled plug-in; ids and an integer parameter
 //                                       decimal or 0x-hex

@@ -26,6 +26,8 @@ void publish_vr_dataref(std::vector<XPLMDataRef>& published)
         published.push_back(ref);
 }
 
+bool vr_enabled() { return VR_ENABLED != 0; }
+
 void set_vr_enabled(bool enabled)
 {
     VR_ENABLED = enabled ? 1 : 0;

@@ -169,6 +169,27 @@ TEST_F(LongTexts, PluginInfoIsCutAt255BytesAndANul)
     EXPECT_EQ(name[256], 'x');
 }
 
+TEST_F(Plugins, EnteringAndLeavingVrAreAnnouncedAroundTheSwitch)
+{
+    load();
+    host->enter_vr();
+    host->enter_vr(); // already in VR: no second message
+    EXPECT_EQ(host->dataref_text("sim/graphics/VR/enabled"), "1");
+    auto windows = display::windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(XPLMWindowIsInVR(windows[0]), 1);
+    host->exit_vr();
+    host->exit_vr();
+    std::vector<std::string> vr;
+    for (const auto& line : plugin_lines(host->log_text()))
+        if (line.starts_with("vr "))
+            vr.push_back(line);
+    // 109 once VR is on; 110 while it still is, with the window still in it.
+    EXPECT_EQ(vr, (std::vector<std::string> { "vr entered 1", "vr exiting 1 1" }));
+    EXPECT_EQ(host->dataref_text("sim/graphics/VR/enabled"), "0");
+    EXPECT_EQ(XPLMWindowIsInVR(windows[0]), 0);
+}
+
 TEST_F(Plugins, MessagesReachEnabledPluginsWithTheSender)
 {
     load();

@@ -40,6 +40,11 @@ message com.example.other to com.tavrenko.simhost_test 0x7E000008 "sim/time/paus
 expect-log test_plugin: text sim/time/paused and more
 wait-log 5 test_plugin: text sim/time/paused
 command-once sim/none/none
+vr enter
+expect-dataref sim/graphics/VR/enabled 1
+expect-log test_plugin: vr entered 1
+vr exit
+expect-dataref sim/graphics/VR/enabled 0
 expect-dataref simhost_test/loop_calls 2
 )");
     auto result = run_script(*host, script, "steps.txt");
@@ -67,6 +72,7 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         { "message xplane to com.example.nobody 5", "no plug-in with signature com.example.nobody" },
         { "message xplane 5 seven", "not an integer or a \"text\" parameter: seven" },
         { "wait-log 3", "usage: wait-log <max frames> <text>" },
+        { "vr sideways", "usage: vr enter|exit" },
         { "menu Plugins/Nothing", "clicking menu Plugins/Nothing: no item \"Nothing\" in menu \"Plugins\"" },
         { "command-once sim/no/such", "triggering command sim/no/such: unknown command" },
         { "fly to the moon", "unknown step \"fly\"" },

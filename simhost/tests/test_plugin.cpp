@@ -8,6 +8,8 @@
 //                   logging "sending" before and "sent" after the call
 //   ACT_PING        logs "ping from <sender> as <the id XPLMGetMyID answers>"
 //   ACT_TEXT        logs "text " and the NUL-terminated text the parameter points to
+// Entering VR (109) it puts a window of its own into VR and logs "vr entered <the VR
+// dataref>"; exiting (110), "vr exiting <the dataref> <whether the window is in VR>".
 // Set SIMHOST_TEST_FAIL_START=1 to make XPluginStart return 0.
 //
 // Built twice: as itself, and with SIMHOST_TEST_PEER as a second plug-in ("test_peer: "
@@ -51,6 +53,7 @@ XPLMFlightLoopID LOOP = nullptr;
 XPLMDataRef VALUE_REF = nullptr;
 int VALUE = 0;
 int LOOP_CALLS = 0;
+XPLMWindowID VR_WINDOW = nullptr;
 
 void say(const char* format, long a = 0, long b = 0)
 {
@@ -125,6 +128,9 @@ XPLM_API void XPluginStop(void)
         XPLMUnregisterDataAccessor(calls);
     VALUE_REF = nullptr;
     LOOP_CALLS = 0;
+    if (VR_WINDOW)
+        XPLMDestroyWindow(VR_WINDOW);
+    VR_WINDOW = nullptr;
 }
 
 XPLM_API int XPluginEnable(void)
@@ -164,6 +170,20 @@ XPLM_API void XPluginReceiveMessage(XPLMPluginID from, int message, void* param)
         say(SIMHOST_TEST_PREFIX "sent\n");
     } else if (message == ACT_PING) {
         say(SIMHOST_TEST_PREFIX "ping from %ld as %ld\n", from, XPLMGetMyID());
+    } else if (message == XPLM_MSG_ENTERED_VR) {
+        if (!VR_WINDOW) {
+            XPLMCreateWindow_t window {};
+            window.structSize = sizeof window;
+            window.right = 100;
+            window.top = 100;
+            window.visible = 1;
+            VR_WINDOW = XPLMCreateWindowEx(&window);
+        }
+        XPLMSetWindowPositioningMode(VR_WINDOW, xplm_WindowVR, -1);
+        say(SIMHOST_TEST_PREFIX "vr entered %ld\n", XPLMGetDatai(XPLMFindDataRef("sim/graphics/VR/enabled")));
+    } else if (message == XPLM_MSG_EXITING_VR) {
+        say(SIMHOST_TEST_PREFIX "vr exiting %ld %ld\n", XPLMGetDatai(XPLMFindDataRef("sim/graphics/VR/enabled")),
+            XPLMWindowIsInVR(VR_WINDOW));
     } else if (message == ACT_TEXT && param) {
         XPLMDebugString(SIMHOST_TEST_PREFIX "text ");
         XPLMDebugString(static_cast<const char*>(param));
