@@ -27,11 +27,16 @@ struct Rect {
 };
 
 struct Config {
-    // The global desktop, in boxels; the framebuffer has the same size in pixels.
+    // The global desktop, in boxels; the framebuffer is `pixels_per_boxel` times its size.
     Rect desktop { 0, 800, 1280, 0 };
+    // X-Plane's UI scale: framebuffer pixels per boxel (1, 1.5, 2, …; 0.5 to 4). Window
+    // geometry, mouse positions and the projection stay in boxels; the viewport dataref, GL's
+    // viewport and scissor, screenshots and OS window geometry are in pixels. The plug-in
+    // reads the scale from Miscellaneous.prf's pixel_multiplier, which a test sets to match.
+    float pixels_per_boxel = 1.0f;
     // Monitors where the simulator runs full-screen, in global boxels (none = windowed).
     std::vector<Rect> full_screen_monitors { { 0, 800, 1280, 0 } };
-    // Monitors as the OS sees them, in OS pixels; same indices.
+    // Monitors as the OS sees them, in OS pixels (boxels times pixels_per_boxel); same indices.
     std::vector<Rect> os_monitors { { 0, 800, 1280, 0 } };
     bool vr_enabled = false;
     // Offscreen rendering through EGL; false runs without any OpenGL (no screenshots).
@@ -111,10 +116,11 @@ View published_view();
 
 // Writes the last drawn frame as an RGB PNG; false when OpenGL is off or the write failed.
 bool save_screenshot(const std::filesystem::path& path);
-// One pixel of the last drawn frame at a point in global boxels, as RGB.
+// One pixel of the last drawn frame at a point in global boxels, as RGB: the pixel under the
+// boxel's centre.
 std::optional<std::array<unsigned char, 3>> pixel(int x, int y);
 // The same for a popped-out or VR window's own framebuffer, at a point in the window's
-// global boxel rectangle (which maps 1:1 onto it).
+// global boxel rectangle (which maps onto it at pixels_per_boxel).
 bool save_window_screenshot(XPLMWindowID window, const std::filesystem::path& path);
 std::optional<std::array<unsigned char, 3>> window_pixel(XPLMWindowID window, int x, int y);
 

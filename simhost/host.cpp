@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fmt/format.h>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -139,6 +141,42 @@ support::Result<FakePlugin> make_fake_plugin(const std::filesystem::path& xplane
 support::Result<FakePlugin> fake_plugin_with_bad_description(const std::filesystem::path& xplane_folder)
 {
     return make_fake_plugin(xplane_folder, "Broken Text", "com.example.broken_text", "Bad bytes \xff\xfe here \xc3");
+}
+
+support::Result<void> write_pixel_multiplier(const std::filesystem::path& xplane_folder, float pixels_per_boxel)
+{
+    auto path = xplane_folder / "Output" / "preferences" / "Miscellaneous.prf";
+    auto fail = [&](std::string why) {
+        return std::unexpected(support::Error(std::move(why)).context("setting the UI scale in " + path.string()));
+    };
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return fail("cannot read the file");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Every line beginning "pixel_multiplier" says the new value; without one it is added.
+    std::string line = fmt::format("pixel_multiplier {}", pixels_per_boxel);
+    std::string out;
+    bool written = false;
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = std::min(text.find('\n', start), text.size());
+        std::string_view current(text.data() + start, end - start);
+        bool cr = current.ends_with('\r');
+        out += current.starts_with("pixel_multiplier") ? line + (cr ? "\r" : "") : std::string(current);
+        written = written || current.starts_with("pixel_multiplier");
+        out += '\n';
+        start = end + 1;
+    }
+    if (!written)
+        out += line + "\n";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out;
+    file.close();
+    if (!file)
+        return fail("cannot write the file");
+    return {};
 }
 
 Host* host_for(const char* function)

@@ -96,6 +96,12 @@ inline constexpr int MAX_SYNTHETIC = 1'000'000;
 [[nodiscard]] support::Result<FakePlugin> make_fake_plugin(const std::filesystem::path& xplane_folder,
                                                          std::string name, std::string signature,
                                                          std::string description);
+// Sets the UI scale where X-Plane keeps it, the "pixel_multiplier" line of the X-Plane
+// folder's Output/preferences/Miscellaneous.prf (added when missing), so that a plug-in
+// reading it agrees with a display at that many pixels per boxel. For a scratch copy of the
+// sample folder: the checked-in one is never written.
+[[nodiscard]] support::Result<void> write_pixel_multiplier(const std::filesystem::path& xplane_folder,
+                                                         float pixels_per_boxel);
 // A fake plug-in whose description is not valid UTF-8, for tests of the plug-in list.
 [[nodiscard]] support::Result<FakePlugin> fake_plugin_with_bad_description(const std::filesystem::path& xplane_folder);
 

@@ -2,7 +2,10 @@
 //
 //   simhost --xplane <folder> --plugin <file.xpl> [--plugin …] [--script <file>] [--frames N]
 //           [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]
-//           [--synthetic-datarefs N] [--synthetic-commands N]
+//           [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]
+//
+// --pixels-per-boxel runs the display at X-Plane's UI scale S and writes it into the
+// X-Plane folder's Miscellaneous.prf, where the plug-in reads it: give it a scratch copy.
 //
 // Loads the plug-ins, runs the script (scenario.h), then N more frames (10 without a script),
 // writes the screenshot, and unloads everything. Exit status: 0 when all went well, 1 when
@@ -15,6 +18,7 @@
 #include "simhost/host.h"
 #include "simhost/scenario.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -35,12 +39,13 @@ struct Options {
     std::vector<std::string> fakes;
     int synthetic_datarefs = 0;
     int synthetic_commands = 0;
+    std::optional<float> pixels_per_boxel;
 };
 
 constexpr const char* USAGE =
     "usage: simhost --xplane <folder> --plugin <file.xpl> [--plugin <file.xpl>]... [--script <file>]\n"
     "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]\n"
-    "               [--synthetic-datarefs N] [--synthetic-commands N]\n";
+    "               [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]\n";
 
 // A whole number from 0 to `max`; nullopt (with a line on stderr) for anything else.
 std::optional<int> count_option(const std::string& option, const std::string& value, long max)
@@ -78,6 +83,15 @@ std::optional<Options> parse(int argc, char** argv)
             options.log_dir = value;
         else if (arg == "--fake-plugin")
             options.fakes.push_back(value);
+        else if (arg == "--pixels-per-boxel") {
+            float scale = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+            if (value.empty() || ec != std::errc {} || end != value.data() + value.size() || !(scale >= 0.5f && scale <= 4.0f)) {
+                std::fprintf(stderr, "simhost: --pixels-per-boxel wants a scale from 0.5 to 4, not %s\n", value.c_str());
+                return std::nullopt;
+            }
+            options.pixels_per_boxel = scale;
+        }
         else if (arg == "--frames" || arg == "--synthetic-datarefs" || arg == "--synthetic-commands") {
             auto n = count_option(arg, value, arg == "--frames" ? 1'000'000 : simhost::MAX_SYNTHETIC);
             if (!n)
@@ -104,6 +118,13 @@ int run(const Options& options)
     if (!std::filesystem::is_directory(options.xplane)) {
         std::fprintf(stderr, "simhost: %s is not a folder\n", options.xplane.c_str());
         return 2;
+    }
+    if (options.pixels_per_boxel) {
+        config.display.pixels_per_boxel = *options.pixels_per_boxel;
+        if (auto written = simhost::write_pixel_multiplier(options.xplane, *options.pixels_per_boxel); !written) {
+            std::fprintf(stderr, "simhost: %s\n", written.error().full().c_str());
+            return 2;
+        }
     }
     for (const auto& signature : options.fakes) {
         auto fake = simhost::make_fake_plugin(options.xplane, signature, signature, "A fake plug-in");

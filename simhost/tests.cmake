@@ -36,8 +36,18 @@ if(TARGET simhost AND QUORVEX_BUILD_TESTS)
                     --script ${CMAKE_CURRENT_LIST_DIR}/tests/scripts/${script}.txt
                     --log-dir ${run_dir})
     endforeach()
+    # At twice the pixels per boxel, with synthetic datarefs, in and out of VR.
+    set(run_dir ${CMAKE_CURRENT_BINARY_DIR}/runner_scaled)
+    add_test(NAME simhost_runner_scaled
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/sample-xplane ${run_dir}/xplane
+                $<TARGET_FILE:simhost> --xplane ${run_dir}/xplane
+                --plugin $<TARGET_FILE:simhost_test_plugin>
+                --pixels-per-boxel 2 --synthetic-datarefs 1000 --synthetic-commands 1000
+                --script ${CMAKE_CURRENT_LIST_DIR}/tests/scripts/scaled.txt
+                --screenshot ${run_dir}/scaled.png --log-dir ${run_dir})
     # The failing run must say which line failed and why (a crash would not).
-    set_tests_properties(simhost_runner_passes simhost_runner_fails PROPERTIES FIXTURES_REQUIRED sample_folder)
+    set_tests_properties(simhost_runner_passes simhost_runner_fails simhost_runner_scaled
+                         PROPERTIES FIXTURES_REQUIRED sample_folder)
     set_tests_properties(simhost_runner_fails PROPERTIES
         PASS_REGULAR_EXPRESSION "fails.txt:2: expected Log.txt to contain \"a line nobody writes\"")
 endif()

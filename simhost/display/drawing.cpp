@@ -5,6 +5,7 @@
 
 #include "simhost/context.h"
 #include "simhost/display/geometry.h"
+#include "simhost/display/setup.h"
 #include "simhost/display/view.h"
 #include "simhost/registries.h"
 
@@ -129,13 +130,15 @@ void draw_window(XPLMWindowID id)
     if (!w->on_desktop()) {
         // An OS window larger than any monitor is the plug-in's mistake; it must not cost
         // gigabytes, so its framebuffer (and the part of it that is drawn) stops at a cap.
-        int tw = std::clamp(width(w->rect), 1, OWN_FRAMEBUFFER_MAX);
-        int th = std::clamp(height(w->rect), 1, OWN_FRAMEBUFFER_MAX);
+        int tw = std::clamp(to_pixels(width(w->rect)), 1, OWN_FRAMEBUFFER_MAX);
+        int th = std::clamp(to_pixels(height(w->rect)), 1, OWN_FRAMEBUFFER_MAX);
         if (g && (w->target.width() != tw || w->target.height() != th))
             w->target = render::Target::create(tw, th);
-        view.projection =
-            render::ortho(static_cast<float>(w->rect.left), static_cast<float>(w->rect.left + tw),
-                          static_cast<float>(w->rect.top - th), static_cast<float>(w->rect.top));
+        // The boxels the framebuffer shows, from the window's top-left corner.
+        float shown_w = static_cast<float>(tw) / config().pixels_per_boxel;
+        float shown_h = static_cast<float>(th) / config().pixels_per_boxel;
+        auto left = static_cast<float>(w->rect.left), top = static_cast<float>(w->rect.top);
+        view.projection = render::ortho(left, left + shown_w, top - shown_h, top);
         view.viewport = { 0, 0, tw, th };
         if (g && !w->target.valid()) {
             // Nowhere to draw: the drawing must not land on the desktop instead.

@@ -11,11 +11,23 @@
 #include <fmt/format.h>
 
 namespace simhost::display {
+namespace {
+
+// Where a boxel rectangle lies in OS pixels: the desktop's boxels scaled by the UI scale.
+Rect in_os_pixels(const Rect& r) { return { to_pixels(r.left), to_pixels(r.top), to_pixels(r.right), to_pixels(r.bottom) }; }
+
+// A popped-out window's boxel rectangle follows the size of its OS window.
+void fit_to_os_window(Window& w)
+{
+    w.rect = resized(w.rect, to_boxels(width(*w.os_rect)), to_boxels(height(*w.os_rect)));
+}
+
+} // namespace
 
 void sync_sizes_from_rect(Window& w)
 {
     if (w.mode == xplm_WindowPopOut && w.os_rect)
-        w.os_rect = resized(*w.os_rect, width(w.rect), height(w.rect));
+        w.os_rect = resized(*w.os_rect, to_pixels(width(w.rect)), to_pixels(height(w.rect)));
     if (w.mode == xplm_WindowVR)
         w.vr_size = std::pair { width(w.rect), height(w.rect) };
 }
@@ -40,8 +52,8 @@ void set_mode(Window& w, XPLMWindowPositioningMode mode, int monitor)
     case xplm_WindowFullScreenOnAllMonitors: w.rect = config().desktop; break;
     case xplm_WindowPopOut:
         if (!w.os_rect)
-            w.os_rect = w.rect;
-        w.rect = resized(w.rect, width(*w.os_rect), height(*w.os_rect));
+            w.os_rect = in_os_pixels(w.rect);
+        fit_to_os_window(w);
         break;
     case xplm_WindowVR:
         if (!w.vr_size)
@@ -105,7 +117,7 @@ XPLM_API void XPLMGetWindowGeometryOS(XPLMWindowID window, int* outLeft, int* ou
 {
     note_api_call("XPLMGetWindowGeometryOS");
     Window* w = find_for("XPLMGetWindowGeometryOS", window);
-    write_rect(w ? w->os_rect.value_or(w->rect) : Rect {}, outLeft, outTop, outRight, outBottom);
+    write_rect(w ? w->os_rect.value_or(in_os_pixels(w->rect)) : Rect {}, outLeft, outTop, outRight, outBottom);
 }
 
 XPLM_API void XPLMSetWindowGeometryOS(XPLMWindowID window, int left, int top, int right, int bottom)
@@ -116,7 +128,7 @@ XPLM_API void XPLMSetWindowGeometryOS(XPLMWindowID window, int left, int top, in
         return;
     w->os_rect = Rect { left, top, right, bottom };
     if (w->mode == xplm_WindowPopOut)
-        w->rect = resized(w->rect, width(*w->os_rect), height(*w->os_rect));
+        fit_to_os_window(*w);
 }
 
 XPLM_API int XPLMWindowIsPoppedOut(XPLMWindowID window)

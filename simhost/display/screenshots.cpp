@@ -53,8 +53,8 @@ std::optional<std::array<unsigned char, 3>> read_pixel(const render::Target& tar
 bool save_screenshot(const std::filesystem::path& path)
 {
     const Rect& d = config().desktop;
-    return save_target(desktop_target(), config().viewport_x, config().viewport_y, width(d),
-                       height(d), path);
+    return save_target(desktop_target(), config().viewport_x, config().viewport_y, to_pixels(width(d)),
+                       to_pixels(height(d)), path);
 }
 
 std::optional<std::array<unsigned char, 3>> pixel(int x, int y)
@@ -62,8 +62,8 @@ std::optional<std::array<unsigned char, 3>> pixel(int x, int y)
     const Rect& d = config().desktop;
     if (!contains(d, x, y))
         return std::nullopt;
-    return read_pixel(desktop_target(), x - d.left + config().viewport_x,
-                      y - d.bottom + config().viewport_y);
+    return read_pixel(desktop_target(), config().viewport_x + pixel_of_boxel(x - d.left),
+                      config().viewport_y + pixel_of_boxel(y - d.bottom));
 }
 
 bool save_window_screenshot(XPLMWindowID window, const std::filesystem::path& path)
@@ -79,8 +79,9 @@ std::optional<std::array<unsigned char, 3>> window_pixel(XPLMWindowID window, in
     Window* w = find(window);
     if (!w || w->on_desktop() || !w->target.valid())
         return std::nullopt;
-    int tx = x - w->rect.left;
-    int ty = y - (w->rect.top - w->target.height());
+    // Its framebuffer hangs from the window's top-left corner.
+    int tx = pixel_of_boxel(x - w->rect.left);
+    int ty = w->target.height() - 1 - pixel_of_boxel(w->rect.top - 1 - y);
     return read_pixel(w->target, tx, ty);
 }
 

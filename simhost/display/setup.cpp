@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace simhost::display {
@@ -35,12 +36,26 @@ void unpublish_datarefs()
 
 const Config& config() { return CONFIG; }
 
+int to_pixels(int boxels) { return static_cast<int>(std::lround(boxels * static_cast<double>(CONFIG.pixels_per_boxel))); }
+
+int to_boxels(int pixels) { return static_cast<int>(std::lround(pixels / static_cast<double>(CONFIG.pixels_per_boxel))); }
+
+int pixel_of_boxel(int boxel)
+{
+    return static_cast<int>(std::floor((boxel + 0.5) * static_cast<double>(CONFIG.pixels_per_boxel)));
+}
+
 bool init(const Config& config)
 {
     CONFIG = config;
     reset_vr(config.vr_enabled);
     reset_view();
     const Rect& d = config.desktop;
+    if (!(config.pixels_per_boxel >= 0.5f && config.pixels_per_boxel <= 4.0f)) {
+        std::fputs(fmt::format("simhost: {} pixels per boxel is not a UI scale from 0.5 to 4\n",
+                               config.pixels_per_boxel).c_str(), stderr);
+        return false;
+    }
     if (width(d) <= 0 || height(d) <= 0) {
         std::fprintf(stderr, "simhost: the desktop %d,%d,%d,%d (left, top, right, bottom) is empty\n",
                      d.left, d.top, d.right, d.bottom);
@@ -55,8 +70,8 @@ bool init(const Config& config)
                          dlerror());
         if (!render::open_context())
             return false;
-        int fw = width(d) + std::max(0, config.viewport_x);
-        int fh = height(d) + std::max(0, config.viewport_y);
+        int fw = to_pixels(width(d)) + std::max(0, config.viewport_x);
+        int fh = to_pixels(height(d)) + std::max(0, config.viewport_y);
         desktop_target() = render::Target::create(fw, fh);
         if (!desktop_target().valid()) {
             std::fprintf(stderr, "simhost: cannot set up OpenGL: no %dx%d framebuffer\n", fw, fh);

@@ -50,7 +50,7 @@ View compute_desktop_view()
                                     static_cast<float>(d.bottom), static_cast<float>(d.top));
     view.modelview = render::identity();
     int x = config().viewport_x, y = config().viewport_y;
-    view.viewport = { x, y, x + width(d), y + height(d) };
+    view.viewport = { x, y, x + to_pixels(width(d)), y + to_pixels(height(d)) };
     return view;
 }
 

@@ -35,6 +35,8 @@ struct PluginGl {
     GLboolean (*IsEnabled)(GLenum);
     void (*ActiveTexture)(GLenum);
     void (*GetBooleanv)(GLenum, GLboolean*);
+    void (*Disable)(GLenum);
+    void (*Scissor)(GLint, GLint, GLsizei, GLsizei);
 
     static const PluginGl& get()
     {
@@ -61,6 +63,8 @@ struct PluginGl {
             load(t.IsEnabled, "glIsEnabled");
             load(t.ActiveTexture, "glActiveTexture");
             load(t.GetBooleanv, "glGetBooleanv");
+            load(t.Disable, "glDisable");
+            load(t.Scissor, "glScissor");
             return t;
         }();
         return table;
@@ -180,15 +184,29 @@ TEST_F(RenderTest, HostDrawsTheDecorationUnderThePluginsDrawing)
     EXPECT_EQ(count_text(), 0);
 }
 
+// Where the desktop sits in the framebuffer, and the UI scale.
+struct Layout {
+    int x, y;
+    float pixels_per_boxel;
+};
+
+void PrintTo(const Layout& l, std::ostream* os)
+{
+    *os << "origin (" << l.x << ", " << l.y << "), " << l.pixels_per_boxel << " pixels per boxel";
+}
+
+int pixels(int boxels, float scale) { return static_cast<int>(std::lround(boxels * static_cast<double>(scale))); }
+
 // Each draw callback starts from the same state, whatever the one before left behind, and
 // the view datarefs equal GL's matrices and viewport while it runs.
-class ViewTest : public RenderTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+class ViewTest : public RenderTest, public ::testing::WithParamInterface<Layout> {
 protected:
     Config config() override
     {
         Config c = RenderTest::config();
-        c.viewport_x = GetParam().first;
-        c.viewport_y = GetParam().second;
+        c.viewport_x = GetParam().x;
+        c.viewport_y = GetParam().y;
+        c.pixels_per_boxel = GetParam().pixels_per_boxel;
         return c;
     }
 };
@@ -233,7 +251,7 @@ Seen look_at_state()
 
 TEST_P(ViewTest, DrawCallbacksStartFromTheHostsState)
 {
-    auto [ox, oy] = GetParam();
+    auto [ox, oy, scale] = GetParam();
     Probe& messy = make_window({ 0, 100, 100, 0 });
     messy.on_draw = [](Probe&) {
         const auto& gl = PluginGl::get();
@@ -261,7 +279,7 @@ TEST_P(ViewTest, DrawCallbacksStartFromTheHostsState)
     EXPECT_EQ(seen.published.projection, seen.projection);
     // GL's viewport is (x, y, width, height); the dataref's is (left, bottom, right, top).
     const auto& v = seen.published.viewport;
-    EXPECT_EQ(v, (std::array { ox, oy, ox + 1280, oy + 800 }));
+    EXPECT_EQ(v, (std::array { ox, oy, ox + pixels(1280, scale), oy + pixels(800, scale) }));
     EXPECT_EQ(seen.viewport, (std::array { v[0], v[1], v[2] - v[0], v[3] - v[1] }));
     ASSERT_TRUE(seen.datarefs);
     EXPECT_EQ(seen.dataref_modelview, seen.modelview);
@@ -277,8 +295,77 @@ TEST_P(ViewTest, DrawCallbacksStartFromTheHostsState)
     expect_near(pixel(20, 31), BLACK, "above the quad");
 }
 
-INSTANTIATE_TEST_SUITE_P(Origins, ViewTest,
-                         ::testing::Values(std::pair { 0, 0 }, std::pair { 30, 20 }));
+// The scissor box of a boxel rectangle as a plug-in computes it from the view datarefs: its
+// corners through the modelview, the projection and the viewport; (x, y, width, height).
+std::array<int, 4> scissor_from_datarefs(Rect r)
+{
+    std::array<float, 16> mv {}, pr {};
+    std::array<int, 4> vp {};
+    XPLMGetDatavf(XPLMFindDataRef("sim/graphics/view/modelview_matrix"), mv.data(), 0, 16);
+    XPLMGetDatavf(XPLMFindDataRef("sim/graphics/view/projection_matrix"), pr.data(), 0, 16);
+    XPLMGetDatavi(XPLMFindDataRef("sim/graphics/view/viewport"), vp.data(), 0, 4);
+    auto project = [&](int x, int y) {
+        std::array<double, 4> in { static_cast<double>(x), static_cast<double>(y), 0, 1 }, eye {}, clip {};
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                eye[row] += mv[col * 4 + row] * in[col];
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                clip[row] += pr[col * 4 + row] * eye[col];
+        return std::pair { vp[0] + (clip[0] / clip[3] + 1) / 2 * (vp[2] - vp[0]),
+                           vp[1] + (clip[1] / clip[3] + 1) / 2 * (vp[3] - vp[1]) };
+    };
+    auto [left, bottom] = project(r.left, r.bottom);
+    auto [right, top] = project(r.right, r.top);
+    auto round = [](double v) { return static_cast<int>(std::lround(v)); };
+    return { round(left), round(bottom), round(right) - round(left), round(top) - round(bottom) };
+}
+
+TEST_P(ViewTest, ScissorFromTheViewDatarefsClipsTheBoxelsAskedFor)
+{
+    Probe& w = make_window({ 100, 300, 300, 100 });
+    w.on_draw = [](Probe&) {
+        const auto& gl = PluginGl::get();
+        auto box = scissor_from_datarefs({ 150, 250, 250, 150 });
+        gl.Scissor(box[0], box[1], box[2], box[3]);
+        gl.Enable(GL_SCISSOR_TEST);
+        quad({ 100, 300, 300, 100 }, 0.9f, 0.1f, 0.1f);
+        gl.Disable(GL_SCISSOR_TEST);
+    };
+    draw_frame();
+    struct Row {
+        const char* name;
+        int x, y;
+        Rgb expected;
+    };
+    const Row rows[] = {
+        { "bottom-left boxel", 150, 150, RED }, { "top-right boxel", 249, 249, RED },
+        { "left of it", 149, 200, BLACK },      { "right of it", 250, 200, BLACK },
+        { "below it", 200, 149, BLACK },        { "above it", 200, 250, BLACK },
+    };
+    for (const auto& row : rows)
+        expect_near(pixel(row.x, row.y), row.expected, row.name);
+
+    // The mouse stays in boxels: a click on the clipped area's corner reaches it there.
+    click(150, 150);
+    ASSERT_EQ(w.count("click"), 2);
+    EXPECT_EQ(w.events.back().x, 150);
+    EXPECT_EQ(w.events.back().y, 150);
+
+    // A screenshot holds the desktop's pixels.
+    auto path = simhost::testing::test_folder() / "scaled.png";
+    ASSERT_TRUE(save_screenshot(path));
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    png_image_free(&image);
+    EXPECT_EQ(image.width, static_cast<unsigned>(pixels(1280, GetParam().pixels_per_boxel)));
+    EXPECT_EQ(image.height, static_cast<unsigned>(pixels(800, GetParam().pixels_per_boxel)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ViewTest,
+                         ::testing::Values(Layout { 0, 0, 1.0f }, Layout { 30, 20, 1.0f }, Layout { 0, 0, 2.0f },
+                                           Layout { 30, 20, 1.5f }));
 
 TEST_F(RenderTest, VrFlagDataref)
 {
@@ -316,8 +403,20 @@ TEST_F(RenderTest, ScreenshotIsTheDesktopTopRowFirst)
     EXPECT_FALSE(save_screenshot("/nonexistent-directory/shot.png"));
 }
 
-TEST_F(RenderTest, PoppedOutWindowDrawsIntoItsOwnFramebuffer)
+// A popped-out window draws into a framebuffer of its own, sized in OS pixels.
+class PopOutTest : public RenderTest, public ::testing::WithParamInterface<float> {
+protected:
+    Config config() override
+    {
+        Config c = RenderTest::config();
+        c.pixels_per_boxel = GetParam();
+        return c;
+    }
+};
+
+TEST_P(PopOutTest, PoppedOutWindowDrawsIntoItsOwnFramebuffer)
 {
+    const float scale = GetParam();
     Probe& w = make_window({ 100, 300, 300, 100 }, xplm_WindowDecorationRoundRectangle);
     Seen seen;
     w.on_draw = [&](Probe&) {
@@ -325,17 +424,29 @@ TEST_F(RenderTest, PoppedOutWindowDrawsIntoItsOwnFramebuffer)
         quad({ 100, 300, 200, 100 }, 0.9f, 0.1f, 0.1f);
     };
     user_pop_out(w.id);
-    XPLMSetWindowGeometryOS(w.id, 50, 450, 450, 50); // 400 x 400
+    Rect os;
+    XPLMGetWindowGeometryOS(w.id, &os.left, &os.top, &os.right, &os.bottom);
+    EXPECT_EQ(os, (Rect { pixels(100, scale), pixels(300, scale), pixels(300, scale), pixels(100, scale) }));
+    XPLMSetWindowGeometryOS(w.id, 50, 650, 650, 50); // 600 x 600 pixels
+    int side = pixels(600, 1 / scale);
+    EXPECT_EQ(window_geometry(w.id), (Rect { 100, 300, 100 + side, 300 - side }));
     draw_frame();
     ASSERT_EQ(w.count("draw"), 1);
-    EXPECT_EQ(seen.published.viewport, (std::array { 0, 0, 400, 400 }));
+    EXPECT_EQ(seen.published.viewport, (std::array { 0, 0, 600, 600 }));
     EXPECT_EQ(seen.published.projection, seen.projection);
-    // The rectangle is now (100, 300, 500, -100).
-    expect_near(window_pixel(w.id, 150, 200), RED, "plug-in drawing");
-    expect_near(window_pixel(w.id, 300, 0), rgb(render::WINDOW_BACKGROUND), "background");
+    expect_near(window_pixel(w.id, 199, 100), RED, "plug-in drawing, its bottom-right boxel");
+    expect_near(window_pixel(w.id, 200, 100), rgb(render::WINDOW_BACKGROUND), "beside it");
+    expect_near(window_pixel(w.id, 199, 99), rgb(render::WINDOW_BACKGROUND), "below it");
+    expect_near(window_pixel(w.id, 99 + side, 299), rgb(render::WINDOW_BACKGROUND), "top-right boxel");
     expect_near(pixel(150, 150), BLACK, "not on the desktop");
-    EXPECT_FALSE(window_pixel(w.id, 600, 0).has_value());
+    EXPECT_FALSE(window_pixel(w.id, 100 + side, 299).has_value());
+    // The plug-in's own resize moves the OS window's size along.
+    XPLMSetWindowGeometry(w.id, 100, 300, 200, 200);
+    XPLMGetWindowGeometryOS(w.id, &os.left, &os.top, &os.right, &os.bottom);
+    EXPECT_EQ(os, (Rect { 50, 650, 50 + pixels(100, scale), 650 - pixels(100, scale) }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, PopOutTest, ::testing::Values(1.0f, 2.0f));
 
 TEST_F(RenderTest, DestroyingAnotherWindowWhileDrawingKeepsTheFramebuffer)
 {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace simhost::testing {
@@ -356,6 +358,33 @@ TEST_F(Utilities, PathsVersionsAndLanguage)
     XPLMGetNthAircraftModel(XPLM_USER_AIRCRAFT, name.data(), path.data());
     EXPECT_STREQ(name.data(), "Cessna_172SP.acf");
     EXPECT_TRUE(std::filesystem::exists(path.data())) << path.data();
+}
+
+TEST_F(Utilities, TheUiScaleIsWrittenWhereXPlaneKeepsIt)
+{
+    struct Row {
+        const char* name;
+        const char* before;
+        const char* after;
+    };
+    const Row rows[] = {
+        { "replaced in place", "I\nfont_scale 1.0\npixel_multiplier 1.0\nlast 1", "I\nfont_scale 1.0\npixel_multiplier 1.5\nlast 1\n" },
+        { "every such line, line ends kept", "pixel_multiplier 1\r\npixel_multiplier_x 2\r\n",
+          "pixel_multiplier 1.5\r\npixel_multiplier 1.5\r\n" },
+        { "added when missing", "I\nfont_scale 1.0\n", "I\nfont_scale 1.0\npixel_multiplier 1.5\n" },
+    };
+    auto prf = sample_xplane() / "Output" / "preferences" / "Miscellaneous.prf";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(prf, std::ios::binary | std::ios::trunc) << row.before;
+        auto written = write_pixel_multiplier(sample_xplane(), 1.5f);
+        ASSERT_TRUE(written) << written.error().full();
+        std::ifstream in(prf, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.after);
+    }
+    auto missing = write_pixel_multiplier(test_folder() / "nowhere", 2.0f);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().full().ends_with("Miscellaneous.prf: cannot read the file")) << missing.error().full();
 }
 
 TEST_F(Utilities, DebugStringAppendsAndFlushes)
