@@ -1,0 +1,250 @@
+// PERF NOTES (bench/scan_bench.cpp). Every candidate holds a "/", so the scan jumps from
+// slash to slash with memchr and widens each one to its run; bytes between runs that hold
+// no slash are only seen by memchr. A piece is first cut where its last run starts, so that
+// every run widened inside the piece ends inside it; only that last run is carried into the
+// next piece. The file is read through one buffer small enough to stay in cache.
+// Candidates repeat a lot in real binaries: each distinct one is kept once, in one arena
+// with a hash index, instead of one string per find. Names share long prefixes
+// ("sim/cockpit2/gauges/"), so the sort at the end compares eight bytes at a time as
+// numbers, each candidate's bytes read once per eight of its shared prefix.
+#include "qvxscan/scan/file.h"
+
+#include "qvxscan/scan/guard.h"
+#include "qvxscan/scan/regular_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace qvxscan::scan::file {
+namespace {
+
+constexpr std::size_t READ_SIZE = 1024 * 1024;
+constexpr std::size_t MIN_LENGTH = 9;
+
+constexpr std::array<bool, 256> NAME_CHARACTERS = [] {
+    std::array<bool, 256> table {};
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] = true;
+    for (unsigned char c : std::string_view("_+-./"))
+        table[c] = true;
+    return table;
+}();
+
+inline bool is_name_character(char c)
+{
+    return NAME_CHARACTERS[static_cast<unsigned char>(c)];
+}
+
+// The rules besides holding a "/", which the caller knows or tests.
+bool passes_length_start_and_ending(std::string_view run)
+{
+    if (run.size() < MIN_LENGTH || run.front() == '/')
+        return false;
+    const std::string_view ending = run.substr(run.size() - 4);
+    return ending != ".obj" && ending != ".png" && ending != ".txt";
+}
+
+std::uint64_t load8(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+std::uint64_t hash_bytes(std::string_view bytes)
+{
+    // Eight bytes at a time, each word folded in with a multiply and a shift that brings the
+    // product's high bits down; the last word overlaps the one before it (a candidate has at
+    // least nine bytes). A 64-bit finaliser mixes every byte into the low bits the table uses.
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = bytes.size() * K;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        h = (h ^ load8(bytes.data() + i)) * K;
+        h ^= h >> 32;
+    }
+    if (i < bytes.size()) {
+        h = (h ^ load8(bytes.data() + bytes.size() - 8)) * K;
+        h ^= h >> 32;
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// The first eight bytes as a number that orders like the bytes.
+std::uint64_t sort_key(const char* p)
+{
+    return __builtin_bswap64(load8(p));
+}
+
+} // namespace
+
+std::uint64_t NameScanner::slot_value(std::uint64_t hash, std::size_t index)
+{
+    return (hash & 0xFFFFFFFF00000000ull) | (index + 1);
+}
+
+void NameScanner::grow_slots()
+{
+    std::vector<std::uint64_t> slots(m_slots.empty() ? 4096 : m_slots.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        std::size_t slot = m_entries[i].hash & mask;
+        while (slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots[slot] = slot_value(m_entries[i].hash, i);
+    }
+    m_slots = std::move(slots);
+}
+
+void NameScanner::consider(std::string_view run)
+{
+    if (!passes_length_start_and_ending(run))
+        return;
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        grow_slots();
+    const std::uint64_t hash = hash_bytes(run);
+    const std::uint64_t high = hash & 0xFFFFFFFF00000000ull;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = hash & mask;
+    while (const std::uint64_t value = m_slots[slot]) {
+        if ((value & 0xFFFFFFFF00000000ull) == high) {
+            const Entry& entry = m_entries[(value & 0xFFFFFFFFull) - 1];
+            if (entry.length == run.size() && std::memcmp(m_arena.data() + entry.offset, run.data(), run.size()) == 0)
+                return; // seen before
+        }
+        slot = (slot + 1) & mask;
+    }
+    m_slots[slot] = slot_value(hash, m_entries.size());
+    m_entries.push_back({ hash, m_arena.size(), run.size() });
+    m_arena.append(run);
+}
+
+void NameScanner::feed(std::string_view bytes)
+{
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t pos = 0;
+
+    if (!m_open_run.empty()) {
+        while (pos < size && is_name_character(data[pos]))
+            ++pos;
+        m_open_run.append(data, pos);
+        if (pos == size)
+            return; // still open
+        if (m_open_run.find('/') != std::string::npos)
+            consider(m_open_run);
+        m_open_run.clear();
+        ++pos; // the byte that ended it
+    }
+
+    // The run that reaches the end of this piece, if any, is carried.
+    std::size_t tail = size;
+    while (tail > pos && is_name_character(data[tail - 1]))
+        --tail;
+
+    // In [pos, tail) every run ends at a byte before `tail`, and the byte before `pos` (if
+    // any) ended the previous run, so widening needs no bounds checks beyond `pos`.
+    while (pos < tail) {
+        const auto* slash = static_cast<const char*>(std::memchr(data + pos, '/', tail - pos));
+        if (!slash)
+            break;
+        const std::size_t at = static_cast<std::size_t>(slash - data);
+        std::size_t start = at;
+        while (start > pos && is_name_character(data[start - 1]))
+            --start;
+        std::size_t end = at + 1;
+        while (is_name_character(data[end]))
+            ++end;
+        consider(std::string_view(data + start, end - start));
+        pos = end + 1;
+    }
+
+    if (tail < size)
+        m_open_run.assign(data + tail, size - tail);
+}
+
+std::vector<std::string> NameScanner::finish() &&
+{
+    // Sorted eight bytes at a time: a group of candidates that share their first `depth`
+    // bytes is sorted by the next eight as one number (zero bytes past a candidate's end,
+    // which no candidate holds, so a proper prefix sorts first), and each run of equal
+    // numbers in it is sorted again from `depth + 8`. The candidates are distinct, so two
+    // of them that tie go on past the eight bytes. An explicit stack: a long shared prefix
+    // must not mean deep recursion.
+    struct Sorted {
+        std::uint64_t key;
+        const char* data;
+        std::size_t length;
+    };
+    std::vector<Sorted> order;
+    order.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+        order.push_back({ 0, m_arena.data() + entry.offset, entry.length });
+
+    struct Group {
+        std::size_t begin, end, depth;
+    };
+    std::vector<Group> groups { { 0, order.size(), 0 } };
+    while (!groups.empty()) {
+        const Group group = groups.back();
+        groups.pop_back();
+        for (std::size_t i = group.begin; i < group.end; ++i) {
+            Sorted& s = order[i];
+            char bytes[8] = {};
+            if (s.length > group.depth)
+                std::memcpy(bytes, s.data + group.depth, std::min<std::size_t>(8, s.length - group.depth));
+            s.key = sort_key(bytes);
+        }
+        const auto first = order.begin() + static_cast<std::ptrdiff_t>(group.begin);
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(group.end);
+        std::sort(first, last, [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
+        for (std::size_t i = group.begin; i < group.end;) {
+            std::size_t j = i + 1;
+            while (j < group.end && order[j].key == order[i].key)
+                ++j;
+            if (j - i > 1)
+                groups.push_back({ i, j, group.depth + 8 });
+            i = j;
+        }
+    }
+
+    std::vector<std::string> names;
+    names.reserve(order.size());
+    for (const Sorted& s : order)
+        names.emplace_back(s.data, s.length);
+    return names;
+}
+
+std::vector<std::string> scan_bytes_for_dataref_strings(std::string_view bytes)
+{
+    NameScanner scanner;
+    scanner.feed(bytes);
+    return std::move(scanner).finish();
+}
+
+support::Result<std::vector<std::string>> scan_file_for_dataref_strings(const std::filesystem::path& path)
+{
+    return guarded("Scanning a file", [&]() -> support::Result<std::vector<std::string>> {
+        auto file = QVX_TRY(RegularFile::open(path));
+        const auto buffer = std::make_unique_for_overwrite<char[]>(READ_SIZE);
+        NameScanner scanner;
+        while (true) {
+            const std::size_t n = QVX_TRY(file.read(std::span(buffer.get(), READ_SIZE)));
+            if (n == 0)
+                break;
+            scanner.feed(std::string_view(buffer.get(), n));
+        }
+        return std::move(scanner).finish();
+    });
+}
+
+} // namespace qvxscan::scan::file
