@@ -12,6 +12,7 @@
 // Times are the best of R rounds; ratios the median of the rounds' ratios. --write-binary
 // only writes the generated binary to PATH, for a profiler run of its own.
 #include "qvxscan/scan/file.h"
+#include "qvxscan/scan/joystick.h"
 #include "qvxscan/scan/list.h"
 #include "qvxscan/scan/regular_file.h"
 
@@ -210,6 +211,28 @@ bool list_files(int repeat)
     return all == 5000;
 }
 
+bool joystick_file(int repeat)
+{
+    // Like X-Plane's file: per axis and per button several settings, one of them the command.
+    std::string text = "I\n1200 Version\n";
+    Random random;
+    for (int i = 0; i < 100; ++i)
+        text += fmt::format("_joy_AXIS_use{0} 0\n_joy_AXIS_cmnd{0} sim/none/none\n_joy_AXIS_reverse{0} 0\n", i);
+    for (int i = 0; i < 3200; ++i)
+        text += fmt::format("_joy_BUTN_use{0} {1}\n_joy_BUTN_rev{0} 0\n", i, random.below(4) ? "sim/none/none" : name_like(random));
+    const auto path = temp_file("joystick.prf");
+    write(path, text);
+    double best = 1e9;
+    std::size_t found = 0;
+    for (int round = 0; round < repeat; ++round)
+        best = std::min(best, seconds([&] {
+            found = scan::joystick::scan_joystick_assignment_file(path).value_or(std::vector<scan::joystick::JoystickAssignment> {}).size();
+        }));
+    std::filesystem::remove(path);
+    fmt::print("joystick file, 3,200 button lines ({} KB): {:.2f} ms ({} bindings)\n", text.size() / 1024, best * 1e3, found);
+    return found == 3300;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -231,5 +254,6 @@ int main(int argc, char** argv)
     }
     bool ok = binary_scan(binary_mb, repeat);
     ok = list_files(repeat) && ok;
+    ok = joystick_file(repeat) && ok;
     return ok ? 0 : 1;
 }

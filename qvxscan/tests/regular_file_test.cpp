@@ -1,5 +1,7 @@
 #include "qvxscan/scan/file.h"
+#include "qvxscan/scan/joystick.h"
 #include "qvxscan/scan/list.h"
+#include "qvxscan/scan/obj.h"
 #include "qvxscan/scan/regular_file.h"
 #include "qvxscan/tests/scan_test_support.h"
 
@@ -32,15 +34,18 @@ TEST(RegularFile, EveryReaderRefusesWhatIsNoRegularFile)
         { "load_list_file", [&](const auto& p) { return discard(list::load_list_file(p)); } },
         { "load_deprecated_datarefs_txt", [&](const auto& p) { return discard(list::load_deprecated_datarefs_txt(p)); } },
         { "scan_file_for_dataref_strings", [&](const auto& p) { return discard(file::scan_file_for_dataref_strings(p)); } },
+        { "scan_joystick_assignment_file",
+          [&](const auto& p) { return discard(joystick::scan_joystick_assignment_file(p)); } },
+        { "scan_obj_file_for_dataref_strings", [&](const auto& p) { return discard(obj::scan_obj_file_for_dataref_strings(p)); } },
     };
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.name);
         const auto from_fifo = reader.read(fifo);
         ASSERT_FALSE(from_fifo);
-        EXPECT_EQ(from_fifo.error().message(), "Not a regular file");
+        EXPECT_EQ(from_fifo.error().chain().back(), "Not a regular file");
         const auto from_folder = reader.read(folder);
         ASSERT_FALSE(from_folder);
-        EXPECT_EQ(from_folder.error().message(), "Is a directory");
+        EXPECT_EQ(from_folder.error().chain().back(), "Is a directory");
     }
     EXPECT_FALSE(points_to_regular_file(fifo));
     EXPECT_FALSE(points_to_regular_file(folder));
