@@ -13,6 +13,7 @@
 // only writes the generated binary to PATH, for a profiler run of its own.
 #include "qvxscan/scan/file.h"
 #include "qvxscan/scan/joystick.h"
+#include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/list.h"
 #include "qvxscan/scan/regular_file.h"
 
@@ -233,6 +234,26 @@ bool joystick_file(int repeat)
     return found == 3300;
 }
 
+bool key_file(int repeat)
+{
+    std::string text = "I\n1005 Version\n";
+    Random random;
+    constexpr std::string_view MODIFIERS[] = { "<none>", "SHIFT", "CTRL", "OPTION", "CTRL_SHIFT" };
+    for (int i = 0; i < 400; ++i)
+        text += fmt::format("KEY_{} {} {}\n", i, MODIFIERS[random.below(std::size(MODIFIERS))], name_like(random));
+    const auto path = temp_file("keys.prf");
+    write(path, text);
+    double best = 1e9;
+    std::size_t found = 0;
+    for (int round = 0; round < repeat; ++round)
+        best = std::min(best, seconds([&] {
+            found = scan::keyboard::scan_keyboard_assignment_file(path).value_or(std::vector<scan::keyboard::KeyboardAssignment> {}).size();
+        }));
+    std::filesystem::remove(path);
+    fmt::print("key file, 400 lines ({} KB): {:.2f} ms ({} bindings)\n", text.size() / 1024, best * 1e3, found);
+    return found == 400;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -255,5 +276,6 @@ int main(int argc, char** argv)
     bool ok = binary_scan(binary_mb, repeat);
     ok = list_files(repeat) && ok;
     ok = joystick_file(repeat) && ok;
+    ok = key_file(repeat) && ok;
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "qvxscan/scan/file.h"
 #include "qvxscan/scan/joystick.h"
+#include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/list.h"
 #include "qvxscan/scan/obj.h"
 #include "qvxscan/scan/regular_file.h"
@@ -36,6 +37,8 @@ TEST(RegularFile, EveryReaderRefusesWhatIsNoRegularFile)
         { "scan_file_for_dataref_strings", [&](const auto& p) { return discard(file::scan_file_for_dataref_strings(p)); } },
         { "scan_joystick_assignment_file",
           [&](const auto& p) { return discard(joystick::scan_joystick_assignment_file(p)); } },
+        { "scan_keyboard_assignment_file",
+          [&](const auto& p) { return discard(keyboard::scan_keyboard_assignment_file(p)); } },
         { "scan_obj_file_for_dataref_strings", [&](const auto& p) { return discard(obj::scan_obj_file_for_dataref_strings(p)); } },
     };
     for (const auto& reader : readers) {
