@@ -113,6 +113,4 @@ bool cannot_start(const I& s, std::string_view prefix, const FirstBytes& next)
 
 } // namespace xplane_parse::obj::rules
 
-#define QVX_INSTANTIATE_OBJ_RULE(signature_of)                                                 \
-    signature_of(::xplane_parse::util::Input<::xplane_parse::util::Quick>);                    \
-    signature_of(::xplane_parse::util::Input<::xplane_parse::util::Detailed>)
+#define QVX_INSTANTIATE_OBJ_RULE(signature_of) QVX_INSTANTIATE_RULE(signature_of)

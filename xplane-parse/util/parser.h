@@ -5,7 +5,8 @@
 //   1. Modes and report entries   Quick / Detailed, ReportEntry, ErrorKind
 //   2. Status                     the outcome of a rule (ok, error, failure)
 //   3. Input                      the remaining text, carried through every rule
-//   4. Combinators                alt, opt, many0, many1, commit, label, verify, nested
+//   4. Combinators                alt, opt, many0, many1, commit, label, verify, append_parsed,
+//                                 nested
 //
 // Every rule is a function template over its input type, `template<class I> Status<...>
 // rule(I& s, Value& out)`, so one definition serves both modes:
@@ -201,6 +202,14 @@ template<class I> StatusOf<I> failure(const I& s, ErrorKind kind)
             return qvx_parse_status_;                                                          \
     } while (0)
 
+// A rule defined in a .cpp file is instantiated there for both modes:
+//
+//     #define QVX_FILE(I) template StatusOf<I> PssFile::parse(I&, PssFile&)
+//     QVX_INSTANTIATE_RULE(QVX_FILE);
+#define QVX_INSTANTIATE_RULE(signature_of)                                                     \
+    signature_of(::xplane_parse::util::Input<::xplane_parse::util::Quick>);                    \
+    signature_of(::xplane_parse::util::Input<::xplane_parse::util::Detailed>)
+
 // ---- 4. Combinators --------------------------------------------------------------------
 //
 // Each takes the input and callables `F(I&) -> StatusOf<I>`.
@@ -323,6 +332,17 @@ StatusOf<I> verify(I& s, F&& rule, P&& predicate)
         s.rest = start;
         return StatusOf<I>::error(start.data(), ErrorKind::Verify);
     }
+    return StatusOf<I>::ok();
+}
+
+// Parses one element with `T::parse` and appends it to the list; nothing is appended when
+// it does not parse.
+template<class I, class T>
+StatusOf<I> append_parsed(I& s, std::vector<T>& list)
+{
+    T value;
+    QVX_PARSE(T::parse(s, value));
+    list.push_back(std::move(value));
     return StatusOf<I>::ok();
 }
 
