@@ -75,7 +75,7 @@ StatusOf<I> Obj8FileBody::parse(I& s, Obj8FileBody& out)
         Obj8FileEntry& entry = out.entries.emplace_back();
         if constexpr (!IS_QUICK<I>) {
             if (s.quick_first) {
-                Input<Quick> quick {s.rest, s.depth};
+                Input<Quick> quick {.rest = s.rest, .depth = s.depth, .rounding = s.rounding};
                 if (Obj8FileEntry::parse(quick, entry).is_ok()) {
                     s.rest = quick.rest;
                     space_or_comment(s);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -69,9 +70,9 @@ TEST(Number, ReadsTheGrammarsNumbers)
     EXPECT_TRUE(std::isnan(v));
 }
 
-// The reader converts most numbers without std::from_chars; the results must be the
-// correctly rounded floats all the same, bit for bit, halfway cases included.
-TEST(Number, AgreesWithTheCorrectlyRoundedConversion)
+// Numbers of every shape the fast path and the general conversion take: random decimals
+// with and without exponents, and floats' halfway points written out in full.
+std::vector<std::string> number_texts()
 {
     std::mt19937_64 random(7);
     auto digits = [&](int count) {
@@ -94,7 +95,6 @@ TEST(Number, AgreesWithTheCorrectlyRoundedConversion)
         }
         texts.push_back(std::move(text));
     }
-    // Exactly halfway between two floats, written out in full.
     for (std::uint32_t bits = 0x3F800000; bits < 0x3F800000 + 2000; ++bits) {
         float low = 0;
         std::memcpy(&low, &bits, sizeof low);
@@ -103,17 +103,50 @@ TEST(Number, AgreesWithTheCorrectlyRoundedConversion)
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, half, std::chars_format::fixed, 30).ptr;
         texts.emplace_back(buffer, end);
     }
-    for (const auto& text : texts) {
+    return texts;
+}
+
+std::uint32_t bits_of(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The reader converts most numbers without std::from_chars; the results must be the
+// correctly rounded floats all the same, bit for bit, halfway cases included.
+TEST(Number, AgreesWithTheCorrectlyRoundedConversion)
+{
+    for (const auto& text : number_texts()) {
         float expected = 0;
         if (std::from_chars(text.data(), text.data() + text.size(), expected).ec != std::errc())
             continue; // out of range: the table above pins infinities and zeros
-        const NumberScan scan = scan_number(text);
+        const NumberScan scan = scan_number(text, Rounding::ToNearest);
         ASSERT_EQ(scan.result, NumberScan::Result::Number) << text;
         ASSERT_EQ(scan.length, text.size()) << text;
-        std::uint32_t got_bits = 0, expected_bits = 0;
-        std::memcpy(&got_bits, &scan.value, sizeof got_bits);
-        std::memcpy(&expected_bits, &expected, sizeof expected_bits);
-        ASSERT_EQ(got_bits, expected_bits) << text;
+        ASSERT_EQ(bits_of(scan.value), bits_of(expected)) << text;
+    }
+}
+
+// A plug-in may leave the thread rounding upward, where the exact fast path would round
+// its results up: the input made on that thread sends every number to std::from_chars.
+TEST(Number, UnderAnotherRoundingModeConvertsAsTheLibraryDoes)
+{
+    struct RoundingMode {
+        int saved = std::fegetround();
+        explicit RoundingMode(int mode) { std::fesetround(mode); }
+        ~RoundingMode() { std::fesetround(saved); }
+    };
+    const auto texts = number_texts();
+    const RoundingMode upward(FE_UPWARD);
+    for (const auto& text : texts) {
+        float expected = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), expected).ec != std::errc())
+            continue;
+        Input<Quick> s {text};
+        float value = 0;
+        ASSERT_TRUE(number(s, value).is_ok()) << text;
+        ASSERT_EQ(bits_of(value), bits_of(expected)) << text;
     }
 }
 

@@ -105,7 +105,7 @@ constexpr std::uint64_t EXACT_DOUBLE_LIMIT = std::uint64_t {1} << 53;
 // exact value rounded once. Rounding that double to float gives the correctly rounded
 // float unless the double lies exactly halfway between two floats (the exact value may
 // then lie on either side): those, and numbers beyond the exact range, go to the general
-// conversion.
+// conversion. Only under round-to-nearest, which both roundings assume: the caller checks.
 std::optional<float> fast_float(std::uint64_t m, long long e10)
 {
     if (m >= EXACT_DOUBLE_LIMIT || e10 < -22 || e10 > 22)
@@ -124,7 +124,7 @@ std::optional<float> fast_float(std::uint64_t m, long long e10)
 
 } // namespace
 
-NumberScan scan_number(std::string_view text)
+NumberScan scan_number(std::string_view text, Rounding rounding)
 {
     NumberScan scan;
     const std::size_t n = text.size();
@@ -201,7 +201,7 @@ NumberScan scan_number(std::string_view text)
         scan.length = i;
 
         std::optional<float> value;
-        if (exact)
+        if (exact && rounding == Rounding::ToNearest)
             value = fast_float(m, exponent - fraction_digits);
         if (!value) {
             // std::from_chars reads the same form; the sign is applied here because it

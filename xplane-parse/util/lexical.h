@@ -47,8 +47,10 @@ struct NumberScan {
 // Recognises the number at the start of `text`: an optional sign, then digits with an
 // optional "." and more digits, or "." and digits, then an optional exponent; else, in any
 // letter case and without a sign, "nan" or "inf" ("infinity" reads as "inf"). The value is
-// the nearest 32-bit float, correctly rounded; too large a value is an infinity.
-[[nodiscard]] NumberScan scan_number(std::string_view text);
+// the nearest 32-bit float, correctly rounded, when the thread rounds to nearest; under
+// another `rounding` every number is converted by std::from_chars, as that mode makes it.
+// Too large a value is an infinity.
+[[nodiscard]] NumberScan scan_number(std::string_view text, Rounding rounding);
 
 // ---- Elementary rules ------------------------------------------------------------------
 
@@ -222,7 +224,7 @@ template<class I> StatusOf<I> parse_uint32(I& s, std::uint32_t& out) { return un
 template<class I>
 StatusOf<I> number(I& s, float& out)
 {
-    const NumberScan scan = scan_number(s.rest);
+    const NumberScan scan = scan_number(s.rest, s.rounding);
     switch (scan.result) {
     case NumberScan::Result::Number:
         out = scan.value;

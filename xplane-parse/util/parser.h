@@ -23,6 +23,7 @@
 // filled; callers only use `out` after success.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -158,6 +159,16 @@ private:
 
 // ---- 3. Input --------------------------------------------------------------------------
 
+// The floating-point rounding of the parsing thread. The number reader's exact fast path
+// holds only when it rounds to nearest, and the scanner thread inherits the mode of the
+// thread that made it, which another plug-in may have changed.
+enum class Rounding : std::uint8_t { ToNearest, Other };
+
+[[nodiscard]] inline Rounding current_rounding()
+{
+    return std::fegetround() == FE_TONEAREST ? Rounding::ToNearest : Rounding::Other;
+}
+
 // Blocks (animation subsections, conditionals) nest through recursion on the parsing
 // thread; past this depth the parse is refused rather than letting a crafted file run the
 // scanner thread out of stack.
@@ -174,6 +185,8 @@ struct Input {
     // quick mode first and in detail only when it fails (see Obj8FileBody::parse). Off, the
     // whole text is read in detail, which the tests of mode agreement want.
     bool quick_first = false;
+    // Read when the input is made: once per pass, not per number.
+    Rounding rounding = current_rounding();
 
     [[nodiscard]] const char* pos() const { return rest.data(); }
     [[nodiscard]] bool empty() const { return rest.empty(); }
