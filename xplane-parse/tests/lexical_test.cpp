@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -351,6 +352,24 @@ TEST(Report, LaysOutEntriesLikeTheLog)
         {.position = nullptr, .type = ReportEntry::Type::Expected, .expected = '#'},
     };
     EXPECT_EQ(render_report("", at_start), "0: in Tag, got empty input\n\n1: expected '#', got empty input\n\n");
+}
+
+// A report places all its entries in one walk over the text, in offset order: whatever
+// order the entries come in, each must be placed as if it were the only one.
+TEST(Report, PlacesEachEntryAsIfAlone)
+{
+    const std::string_view text = "A\r\n800\n\n\tTRIS 0 4  \nIF X\n\nlast";
+    std::vector<ReportEntry> entries;
+    for (std::size_t offset = 0; offset <= text.size(); ++offset)
+        entries.push_back({.position = text.data() + offset, .type = ReportEntry::Type::Expected, .expected = '#'});
+    entries.push_back({.position = nullptr, .type = ReportEntry::Type::Label, .label = "outside"});
+    std::mt19937 random(3);
+    std::shuffle(entries.begin(), entries.end(), random);
+
+    std::string alone;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        alone += std::to_string(i) + render_report(text, std::span(&entries[i], 1)).substr(1);
+    EXPECT_EQ(render_report(text, entries), alone);
 }
 
 TEST(Report, QuotesLinesSafely)

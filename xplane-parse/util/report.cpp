@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace xplane_parse::util {
 
@@ -74,49 +76,94 @@ std::string_view entry_name(const ReportEntry& entry)
     return entry.type == ReportEntry::Type::Label ? entry.label : kind_name(entry.kind);
 }
 
+// Where an entry stands in a non-empty text.
+struct Place {
+    std::size_t offset;      // of the entry, clamped into the text
+    std::size_t line_number; // from 1
+    std::size_t line_begin;  // offset of the line's first byte
+    std::string_view line;   // without its break and trailing white space
+};
+
+// The places of all entries, found in one walk over the text up to the furthest entry:
+// the entries are visited in offset order, and a line's end is looked for once however
+// many entries stand on it. Counting lines from the start for every entry made the report
+// of a failure near the end of a large file cost seconds (bench/report_bench.cpp).
+std::vector<Place> places_of(std::string_view text, std::span<const ReportEntry> entries)
+{
+    std::vector<Place> places(entries.size());
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // An entry points into the text; clamp defensively all the same.
+        const char* begin = text.data();
+        const char* position = entries[i].position;
+        places[i].offset = position >= begin && position <= begin + text.size()
+                             ? static_cast<std::size_t>(position - begin)
+                             : 0;
+        order[i] = i;
+    }
+    std::ranges::sort(order, {}, [&](std::size_t i) { return places[i].offset; });
+
+    std::size_t counted = 0; // the line breaks before this offset are counted
+    std::size_t line_number = 1;
+    std::size_t line_begin = 0;
+    std::optional<std::string_view> line; // of line_begin, once looked for
+    for (const std::size_t i : order) {
+        Place& place = places[i];
+        const std::string_view gap = text.substr(counted, place.offset - counted);
+        if (const std::size_t last_break = gap.rfind('\n'); last_break != std::string_view::npos) {
+            line_number += static_cast<std::size_t>(std::count(gap.begin(), gap.end(), '\n'));
+            line_begin = counted + last_break + 1;
+            line.reset();
+        }
+        counted = place.offset;
+        if (!line) {
+            std::size_t line_end = text.find('\n', line_begin);
+            if (line_end == std::string_view::npos)
+                line_end = text.size();
+            std::string_view trimmed = text.substr(line_begin, line_end - line_begin);
+            while (!trimmed.empty() && is_trailing_space(trimmed.back()))
+                trimmed.remove_suffix(1);
+            line = trimmed;
+        }
+        place.line_number = line_number;
+        place.line_begin = line_begin;
+        place.line = *line;
+    }
+    return places;
+}
+
 } // namespace
 
 std::string render_report(std::string_view text, std::span<const ReportEntry> entries)
 {
     std::string out;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ReportEntry& entry = entries[i];
-        if (text.empty()) {
+    if (text.empty()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const ReportEntry& entry = entries[i];
             if (entry.type == ReportEntry::Type::Expected)
                 out += fmt::format("{}: expected '{}', got empty input\n\n", i, printable(entry.expected));
             else
                 out += fmt::format("{}: in {}, got empty input\n\n", i, entry_name(entry));
-            continue;
         }
+        return out;
+    }
 
-        // An entry points into the text; clamp defensively all the same.
-        const char* begin = text.data();
-        std::size_t offset = 0;
-        if (entry.position >= begin && entry.position <= begin + text.size())
-            offset = static_cast<std::size_t>(entry.position - begin);
-        const std::string_view prefix = text.substr(0, offset);
-        const std::size_t line_number = 1 + static_cast<std::size_t>(std::count(prefix.begin(), prefix.end(), '\n'));
-        const std::size_t last_break = prefix.rfind('\n');
-        const std::size_t line_begin = last_break == std::string_view::npos ? 0 : last_break + 1;
-        std::size_t line_end = text.find('\n', line_begin);
-        if (line_end == std::string_view::npos)
-            line_end = text.size();
-        std::string_view line = text.substr(line_begin, line_end - line_begin);
-        while (!line.empty() && is_trailing_space(line.back()))
-            line.remove_suffix(1);
-
-        const QuotedLine quoted = quote(line, offset - line_begin + 1);
+    const std::vector<Place> places = places_of(text, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ReportEntry& entry = entries[i];
+        const Place& place = places[i];
+        const QuotedLine quoted = quote(place.line, place.offset - place.line_begin + 1);
         const std::string caret = std::string(quoted.caret_column - 1, ' ') + "^";
         if (entry.type == ReportEntry::Type::Expected) {
-            const std::string_view rest = text.substr(offset);
+            const std::string_view rest = text.substr(place.offset);
             if (rest.empty())
                 out += fmt::format("{}: at line {}:\n{}\n{}\nexpected '{}', got end of input\n\n", i,
-                                   line_number, quoted.text, caret, printable(entry.expected));
+                                   place.line_number, quoted.text, caret, printable(entry.expected));
             else
-                out += fmt::format("{}: at line {}:\n{}\n{}\nexpected '{}', found {}\n\n", i, line_number,
+                out += fmt::format("{}: at line {}:\n{}\n{}\nexpected '{}', found {}\n\n", i, place.line_number,
                                    quoted.text, caret, printable(entry.expected), character_at(rest));
         } else {
-            out += fmt::format("{}: at line {}, in {}:\n{}\n{}\n\n", i, line_number, entry_name(entry),
+            out += fmt::format("{}: at line {}, in {}:\n{}\n{}\n\n", i, place.line_number, entry_name(entry),
                                quoted.text, caret);
         }
     }
