@@ -120,15 +120,17 @@ TEST(BinaryScan, MatchesAByteWalkOnRandomInput)
 
 TEST(BinaryScan, ReadsFiles)
 {
-    // Larger than one read, with a name across the boundary of the first two.
-    std::string bytes(256 * 1024 - 5, '\0');
-    bytes += "sim/flightmodel/position/latitude";
-    bytes += '\0';
-    bytes += std::string(300000, 'x');
-    bytes += " sim/time/total_running_time_sec\n";
+    // Several reads long, with a name across every 64 KiB boundary, wherever the reads end.
+    std::string bytes;
+    Names expected;
+    for (std::size_t boundary = 64 * 1024; boundary <= 3 * 1024 * 1024; boundary += 64 * 1024) {
+        bytes.resize(boundary - 7, '\0');
+        expected.push_back("sim/test/name_" + std::to_string(boundary));
+        bytes += expected.back() + '\0';
+    }
+    std::sort(expected.begin(), expected.end());
     const auto path = write_file("big.bin", bytes);
-    EXPECT_EQ(scan_file_for_dataref_strings(path),
-              (Names { "sim/flightmodel/position/latitude", "sim/time/total_running_time_sec" }));
+    EXPECT_EQ(scan_file_for_dataref_strings(path), expected);
 
     EXPECT_EQ(scan_file_for_dataref_strings(write_file("empty.bin", "")), Names {});
 
