@@ -3,6 +3,8 @@
 #include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/list.h"
 #include "qvxscan/scan/obj.h"
+#include "qvxscan/scan/pss.h"
+#include "qvxscan/scan/snd.h"
 #include "qvxscan/scan/regular_file.h"
 #include "qvxscan/tests/scan_test_support.h"
 
@@ -40,6 +42,8 @@ TEST(RegularFile, EveryReaderRefusesWhatIsNoRegularFile)
         { "scan_keyboard_assignment_file",
           [&](const auto& p) { return discard(keyboard::scan_keyboard_assignment_file(p)); } },
         { "scan_obj_file_for_dataref_strings", [&](const auto& p) { return discard(obj::scan_obj_file_for_dataref_strings(p)); } },
+        { "scan_pss_file_for_dataref_strings", [&](const auto& p) { return discard(pss::scan_pss_file_for_dataref_strings(p)); } },
+        { "scan_snd_file_for_dataref_strings", [&](const auto& p) { return discard(snd::scan_snd_file_for_dataref_strings(p)); } },
     };
     for (const auto& reader : readers) {
         SCOPED_TRACE(reader.name);
