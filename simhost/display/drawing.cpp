@@ -165,6 +165,7 @@ void draw_window(XPLMWindowID id)
     prepare_for_callback(view);
     {
         CallingPlugin guard(owner);
+        InsideCallback inside(id, "draw");
         draw(id, refcon);
     }
     check_after_callback(owner, title);

@@ -97,6 +97,7 @@ bool call_click(XPLMHandleMouseClick_f callback, const Window& w, int x, int y,
     XPLMWindowID id = w.id;
     void* refcon = w.refcon;
     CallingPlugin guard(w.owner);
+    InsideCallback inside(id, callback == w.right_click ? "right click" : "click");
     return callback(id, x, y, status, refcon) != 0;
 }
 
@@ -165,6 +166,7 @@ void send_key(XPLMWindowID id, char key, XPLMKeyFlags flags, char virtual_key, i
     auto callback = w->key;
     void* refcon = w->refcon;
     CallingPlugin guard(w->owner);
+    InsideCallback inside(id, "key");
     callback(id, key, flags, virtual_key, refcon, losing_focus);
 }
 
@@ -199,8 +201,10 @@ void mouse_move(int x, int y)
             return false;
         auto callback = w.cursor;
         void* refcon = w.refcon;
+        XPLMWindowID id = w.id;
         CallingPlugin guard(w.owner);
-        INPUT.cursor = callback(w.id, x, y, refcon);
+        InsideCallback inside(id, "cursor");
+        INPUT.cursor = callback(id, x, y, refcon);
         return INPUT.cursor != xplm_CursorDefault;
     });
 }
@@ -260,8 +264,10 @@ void wheel(int x, int y, int clicks, int axis)
             return false;
         auto callback = w.wheel;
         void* refcon = w.refcon;
+        XPLMWindowID id = w.id;
         CallingPlugin guard(w.owner);
-        return callback(w.id, x, y, axis, clicks, refcon) != 0;
+        InsideCallback inside(id, "mouse wheel");
+        return callback(id, x, y, axis, clicks, refcon) != 0;
     });
 }
 
@@ -292,6 +298,7 @@ void window_wheel(XPLMWindowID window, int x, int y, int clicks, int axis)
     auto callback = w->wheel;
     void* refcon = w->refcon;
     CallingPlugin guard(w->owner);
+    InsideCallback inside(window, "mouse wheel");
     callback(window, x, y, axis, clicks, refcon);
 }
 

@@ -25,7 +25,22 @@ struct Registry {
 
 Registry REGISTRY;
 
+// The windows whose callbacks are running, innermost last.
+std::vector<std::pair<XPLMWindowID, const char*>> RUNNING;
+
 } // namespace
+
+InsideCallback::InsideCallback(XPLMWindowID id, const char* callback) { RUNNING.emplace_back(id, callback); }
+
+InsideCallback::~InsideCallback() { RUNNING.pop_back(); }
+
+const char* running_callback(XPLMWindowID id)
+{
+    for (auto it = RUNNING.rbegin(); it != RUNNING.rend(); ++it)
+        if (it->first == id)
+            return it->second;
+    return nullptr;
+}
 
 Window* find(XPLMWindowID id)
 {
@@ -160,6 +175,9 @@ XPLM_API void XPLMDestroyWindow(XPLMWindowID window)
     note_api_call("XPLMDestroyWindow");
     if (!find_for("XPLMDestroyWindow", window))
         return;
+    if (const char* callback = running_callback(window))
+        simhost::report(fmt::format("XPLMDestroyWindow: window {} destroyed inside its own {} callback",
+                                    fmt::ptr(window), callback));
     remove_window(window);
 }
 

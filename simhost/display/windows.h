@@ -69,4 +69,18 @@ void remove_window(XPLMWindowID id);
 // Drops every window; ids stay unique across runs in one process.
 void clear_windows();
 
+// Marks a window as inside one of its own callbacks for as long as it lives (nests), so that
+// XPLMDestroyWindow from there is reported: X-Plane may still use the window when the
+// callback returns. The host survives it (the window goes at once), the plug-in must not rely
+// on that.
+class InsideCallback {
+public:
+    InsideCallback(XPLMWindowID id, const char* callback);
+    ~InsideCallback();
+    InsideCallback(const InsideCallback&) = delete;
+    InsideCallback& operator=(const InsideCallback&) = delete;
+};
+// The callback of this window that is running now, innermost first; null when none is.
+const char* running_callback(XPLMWindowID id);
+
 } // namespace simhost::display

@@ -1,5 +1,6 @@
 // Host windows as the plug-in sees them through XPLMDisplay: creation records, geometry,
 // modes, focus, destruction from inside callbacks, monitors.
+#include "simhost/testing/host_test.h"
 #include "simhost/tests/display_fixture.h"
 
 #include <cstring>
@@ -229,6 +230,89 @@ TEST_F(WindowTest, DestroyInsideOwnCallbacks)
     EXPECT_TRUE(windows().empty());
     draw_frame();
     EXPECT_EQ(drawn.count("draw"), 1);
+}
+
+// The same under a running host, whose reports the test sees: X-Plane may still use a
+// window when its callback returns, so a plug-in must hide it there and destroy it later.
+class WindowReports : public simhost::testing::HostTest {};
+
+TEST_F(WindowReports, DestroyingAWindowInsideItsOwnCallbackIsReported)
+{
+    const struct {
+        const char* callback;
+        std::function<void(XPLMWindowID)> act; // what makes the host call it
+    } cases[] = {
+        { "draw", [](XPLMWindowID) { draw_frame(); } },
+        { "click", [](XPLMWindowID) { click(50, 50); } },
+        { "right click", [](XPLMWindowID) { right_click(50, 50); } },
+        { "key", [](XPLMWindowID id) {
+              XPLMTakeKeyboardFocus(id);
+              press_key('a', 0x41);
+          } },
+        { "cursor", [](XPLMWindowID) { mouse_move(50, 50); } },
+        { "mouse wheel", [](XPLMWindowID) { wheel(50, 50, 1); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callback);
+        expect_report(std::string("destroyed inside its own ") + c.callback + " callback");
+        Probe probe;
+        probe.on_draw = [&](Probe& p) {
+            if (std::string_view(c.callback) == "draw")
+                XPLMDestroyWindow(p.id);
+        };
+        probe.on_event = [&](Probe& p, const Event& e) {
+            const std::string_view kind = c.callback;
+            const bool mine = (kind == "click" && e.kind == "click") || (kind == "right click" && e.kind == "right") ||
+                              (kind == "key" && e.kind == "key" && !e.losing_focus) ||
+                              (kind == "cursor" && e.kind == "cursor") || (kind == "mouse wheel" && e.kind == "wheel");
+            if (mine)
+                XPLMDestroyWindow(p.id);
+        };
+        XPLMCreateWindow_t params {};
+        params.structSize = sizeof params;
+        params.left = 0, params.top = 100, params.right = 100, params.bottom = 0;
+        params.visible = 1;
+        params.drawWindowFunc = Probe::draw;
+        params.handleMouseClickFunc = Probe::click;
+        params.handleKeyFunc = Probe::key;
+        params.handleCursorFunc = Probe::cursor;
+        params.handleMouseWheelFunc = Probe::wheel;
+        params.handleRightClickFunc = Probe::right;
+        params.refcon = &probe;
+        params.decorateAsFloatingWindow = xplm_WindowDecorationSelfDecorated;
+        params.layer = xplm_WindowLayerFloatingWindows;
+        {
+            CallingPlugin as_plugin(PLUGIN);
+            probe.id = XPLMCreateWindowEx(&params);
+        }
+        ASSERT_NE(probe.id, nullptr);
+        c.act(probe.id);
+        EXPECT_EQ(window_geometry(probe.id), std::nullopt) << "the window is gone";
+    }
+}
+
+TEST_F(WindowReports, DestroyingAnotherWindowFromACallbackIsNotReported)
+{
+    Probe other;
+    Probe self;
+    XPLMCreateWindow_t params {};
+    params.structSize = sizeof params;
+    params.visible = 1;
+    params.handleMouseClickFunc = Probe::click;
+    params.decorateAsFloatingWindow = xplm_WindowDecorationSelfDecorated;
+    params.refcon = &other;
+    params.left = 200, params.top = 100, params.right = 300, params.bottom = 0;
+    other.id = XPLMCreateWindowEx(&params);
+    params.refcon = &self;
+    params.left = 0, params.right = 100;
+    self.id = XPLMCreateWindowEx(&params);
+    self.on_event = [&](Probe&, const Event& e) {
+        if (e.kind == "click" && e.status == xplm_MouseDown)
+            XPLMDestroyWindow(other.id);
+    };
+    click(50, 50);
+    EXPECT_EQ(windows(), (std::vector { self.id }));
+    XPLMDestroyWindow(self.id); // outside any callback
 }
 
 TEST_F(WindowTest, PluginUnloadDropsItsWindows)
