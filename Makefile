@@ -29,6 +29,8 @@ test-asan: asan
 # One line per libFuzzer target <name>: built from xplane-parse/fuzz/<name>_fuzz.cpp into
 # build/fuzz/fuzzers/<name>_fuzz, run on xplane-parse/fuzz/seeds/<name>/ (scripts/fuzz).
 FUZZ_TARGETS += obj8
+FUZZ_TARGETS += pss
+FUZZ_TARGETS += snd
 
 # The step's fixed seed, and the seconds per target of the step (make test) and of the
 # exploration (make fuzz).

@@ -3,6 +3,8 @@
 // parse_or_error as the scanner calls it. A finding is saved into fuzz/findings/<target>/
 // once its fault is mended, so that it stays mended.
 #include "xplane-parse/fuzz/obj8_check.h"
+#include "xplane-parse/fuzz/pss_check.h"
+#include "xplane-parse/fuzz/snd_check.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@ struct Target {
 // One row per fuzz target.
 constexpr Target TARGETS[] = {
     {"obj8", check_obj8},
+    {"pss", check_pss},
+    {"snd", check_snd},
 };
 
 std::vector<fs::path> inputs_in(const fs::path& folder)
