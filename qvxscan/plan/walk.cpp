@@ -1,6 +1,6 @@
 #include "qvxscan/plan/walk.h"
 
-#include "qvxscan/scan/action.h"
+#include "qvxscan/scan/path_text.h"
 
 #include <fmt/format.h>
 

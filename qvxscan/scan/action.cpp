@@ -1,22 +1,148 @@
 #include "qvxscan/scan/action.h"
 
-#include "support/conversion.h"
+#include "qvxscan/scan/file.h"
+#include "qvxscan/scan/guard.h"
+#include "qvxscan/scan/internal_list.h"
+#include "qvxscan/scan/joystick.h"
+#include "qvxscan/scan/keyboard.h"
+#include "qvxscan/scan/list.h"
+#include "qvxscan/scan/obj.h"
+#include "support/overloaded.h"
 
 #include <fmt/format.h>
 
 namespace qvxscan::scan {
+
+namespace search = qvxplugin::search;
+
 namespace {
 
-template<typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+using Results = support::Result<std::vector<ScanResult>>;
+
+std::vector<ScanResult> one(std::vector<std::string> names, ScanActionSource source)
+{
+    std::vector<ScanResult> results;
+    results.push_back({ std::move(names), std::move(source) });
+    return results;
+}
+
+Results scan_obj(const ScanAction::Path& path)
+{
+    auto scan = QVX_TRY(obj::scan_obj_file_for_dataref_strings(path));
+    if (auto* fell_back = std::get_if<obj::ObjScan::FellBack>(&scan.outcome))
+        return one(std::move(fell_back->names), ScanActionSource::File { path });
+    std::vector<ScanResult> results;
+    for (auto& ref : std::get<obj::ObjScan::Parsed>(scan.outcome).refs)
+        results.push_back({ { std::move(ref.name) }, ScanActionSource::Obj8 { path, ref.source().to_owned() } });
+    return results;
+}
+
+// FIXME: the particle-system and sound-file parsers are not in yet; until then these files
+// get what a parse failure gives them, the binary scan's names.
+Results scan_snd(const ScanAction::Path& path)
+{
+    return one(QVX_TRY(file::scan_file_for_dataref_strings(path)), ScanActionSource::File { path });
+}
+
+Results scan_pss(const ScanAction::Path& path)
+{
+    return one(QVX_TRY(file::scan_file_for_dataref_strings(path)), ScanActionSource::PssFile { path });
+}
+
+// One result per binding, then one with every bound command.
+Results scan_keyboard(const ScanAction::Path& path)
+{
+    auto bindings = QVX_TRY(keyboard::scan_keyboard_assignment_file(path));
+    std::vector<ScanResult> results;
+    results.reserve(bindings.size() + 1);
+    std::vector<std::string> commands;
+    commands.reserve(bindings.size());
+    for (auto& binding : bindings) {
+        commands.push_back(binding.command);
+        results.push_back({ { std::move(binding.command) },
+                            ScanActionSource::XplaneKeyBinding { path, std::move(binding.modifiers), std::move(binding.key) } });
+    }
+    results.push_back({ std::move(commands), ScanActionSource::File { path } });
+    return results;
+}
+
+// One result per binding, axes first (the scanner's order); the number is not carried on.
+Results scan_joystick(const ScanAction::Path& path)
+{
+    auto bindings = QVX_TRY(joystick::scan_joystick_assignment_file(path));
+    std::vector<ScanResult> results;
+    results.reserve(bindings.size());
+    for (auto& binding : bindings) {
+        ScanActionSource source = binding.kind == joystick::JoystickAssignmentKind::Axis
+            ? ScanActionSource(ScanActionSource::JoystickAxis { path })
+            : ScanActionSource(ScanActionSource::JoystickButton { path });
+        results.push_back({ { std::move(binding.command) }, std::move(source) });
+    }
+    return results;
+}
+
+Results run_unguarded(const ScanAction& action)
+{
+    using A = ScanAction;
+    return std::visit(
+        support::Overloaded {
+            [](const A::ScanFileAsBinary& a) -> Results {
+                return one(QVX_TRY(file::scan_file_for_dataref_strings(a.path)), ScanActionSource::File { a.path });
+            },
+            [](const A::LoadList& a) -> Results {
+                return one(QVX_TRY(list::load_list_file(a.path)), ScanActionSource::File { a.path });
+            },
+            [](const A::Obj& a) { return scan_obj(a.path); },
+            [](const A::Snd& a) { return scan_snd(a.path); },
+            [](const A::LoadDeprecated& a) -> Results {
+                return one(QVX_TRY(list::load_deprecated_datarefs_txt(a.path)),
+                           ScanActionSource::DeprecatedDatarefList { a.path });
+            },
+            [](const A::LoadInternalList&) -> Results {
+                return one(internal_list::names(), ScanActionSource::IgnoreBuiltin {});
+            },
+            [](const A::IgnoreList& a) -> Results { return one(a.names, ScanActionSource::IgnoreBuiltin {}); },
+            [](const A::IgnoreFile& a) -> Results {
+                return one(QVX_TRY(list::load_list_file(a.path)), ScanActionSource::IgnoreList { a.path });
+            },
+            [](const A::Keyboard& a) { return scan_keyboard(a.path); },
+            [](const A::Joystick& a) { return scan_joystick(a.path); },
+            [](const A::Pss& a) { return scan_pss(a.path); },
+        },
+        action.value);
+}
 
 } // namespace
 
-std::string path_text(const std::filesystem::path& path)
+support::Result<std::vector<ScanResult>> ScanAction::run() const
 {
-    return support::conversion::string_from_bytes_lossy(path.native());
+    return guarded("Scan action", [&] { return run_unguarded(*this); });
+}
+
+bool ScanActionSource::operator==(const ScanActionSource& other) const
+{
+    // The mapping onto RefSource keeps every field and tells every kind apart.
+    return value.index() == other.value.index() && to_ref_source() == other.to_ref_source();
+}
+
+search::RefSource ScanActionSource::to_ref_source() const
+{
+    using search::RefSource;
+    return std::visit(
+        support::Overloaded {
+            [](const IgnoreBuiltin&) -> RefSource { return RefSource::IgnoreBuiltin {}; },
+            [](const File& s) -> RefSource { return RefSource::File { s.path }; },
+            [](const DeprecatedDatarefList& s) -> RefSource { return RefSource::DeprecatedDatarefList { s.path }; },
+            [](const IgnoreList& s) -> RefSource { return RefSource::IgnoreList { s.path }; },
+            [](const XplaneKeyBinding& s) -> RefSource { return RefSource::XplaneKeyBinding { s.path, s.modifiers, s.key }; },
+            [](const JoystickAxis& s) -> RefSource { return RefSource::XplaneJoystickAxisBinding { s.path }; },
+            [](const JoystickButton& s) -> RefSource { return RefSource::XplaneJoystickButtonBinding { s.path }; },
+            [](const Obj8& s) -> RefSource { return RefSource::Obj8 { s.path, s.source }; },
+            [](const Snd& s) -> RefSource { return RefSource::Snd { s.path, s.event }; },
+            [](const PssEmitter& s) -> RefSource { return RefSource::PssEmitter { s.path, s.emitter }; },
+            [](const PssFile& s) -> RefSource { return RefSource::PssFile { s.path }; },
+        },
+        value);
 }
 
 bool ScanAction::operator==(const ScanAction& other) const
@@ -39,7 +165,7 @@ bool ScanAction::operator==(const ScanAction& other) const
 std::string ScanAction::description() const
 {
     return std::visit(
-        Overloaded {
+        support::Overloaded {
             [](const ScanFileAsBinary& a) { return "Scan file as binary: " + path_text(a.path); },
             [](const LoadList& a) { return "Load list: " + path_text(a.path); },
             [](const Obj& a) { return "Scan OBJ file: " + path_text(a.path); },

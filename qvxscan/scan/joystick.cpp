@@ -1,7 +1,7 @@
 #include "qvxscan/scan/joystick.h"
 
-#include "qvxscan/scan/action.h" // path_text
 #include "qvxscan/scan/guard.h"
+#include "qvxscan/scan/path_text.h"
 #include "qvxscan/scan/pattern.h"
 #include "qvxscan/scan/regular_file.h"
 

@@ -1,7 +1,7 @@
 #include "qvxscan/scan/obj.h"
 
-#include "qvxscan/scan/action.h" // path_text
 #include "qvxscan/scan/guard.h"
+#include "qvxscan/scan/path_text.h"
 #include "support/log.h"
 #include "xplane-parse/obj/model.h"
 #include "xplane-parse/parseable.h"

@@ -1,4 +1,5 @@
-// How tests print scan actions: by their description, which names the kind and the path.
+// How tests print scan actions (by their description, which names the kind and the path)
+// and their results (names, and the catalogue source they become).
 #pragma once
 
 #include "qvxscan/scan/action.h"
@@ -10,6 +11,16 @@
 namespace qvxscan::scan {
 
 inline void PrintTo(const ScanAction& action, std::ostream* out) { *out << action.description(); }
+inline void PrintTo(const ScanActionSource& source, std::ostream* out) { *out << debug_text(source.to_ref_source()); }
+inline void PrintTo(const ScanResult& result, std::ostream* out)
+{
+    *out << "{ [";
+    for (std::size_t i = 0; i < result.names.size(); ++i)
+        *out << (i ? ", " : "") << '"' << result.names[i] << '"';
+    *out << "], ";
+    PrintTo(result.source, out);
+    *out << " }";
+}
 
 } // namespace qvxscan::scan
 

@@ -1,0 +1,188 @@
+// What each scan action gives: how many batches, in which order, with which source; its
+// description; and the mapping of its sources onto the catalogue's.
+#include "qvxscan/scan/action.h"
+#include "qvxscan/tests/action_printing.h"
+#include "qvxscan/tests/scan_test_support.h"
+#include "simhost/testing/host_test.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qvxscan::scan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+using O = xplane_parse::obj::Obj8RefSourceOwned;
+using S = ScanActionSource;
+using qvxplugin::search::KeyModifier;
+using qvxplugin::search::RefSource;
+using testing::write_file;
+
+constexpr std::string_view OBJ = R"(I
+800
+OBJ
+
+POINT_COUNTS 0 0 0 0
+ANIM_begin
+ANIM_rotate 0 1 0 0 90 0 1 sim/cockpit2/switches/panel_knob[2]
+ATTR_manip_command button sim/lights/beacon_lights_toggle Beacon
+ATTR_manip_drag_axis hand 0 0 1 0 1 sim/cockpit2/switches/door_lock
+ANIM_end
+)";
+
+constexpr std::string_view OBJ_WITHOUT_REFS = R"(I
+800
+OBJ
+
+POINT_COUNTS 0 0 0 0
+)";
+
+constexpr std::string_view KEYS = "I\n1005 Version\n"
+                                  "a <none> sim/flaps_up\n"
+                                  "b CTRL+SHIFT sim/flaps_down\n"
+                                  "F1 OPTION sim/view/forward\n";
+
+constexpr std::string_view JOYSTICK = "_joy_BUTN_use5 sim/engines/engage_starters\n"
+                                      "_joy_AXIS_cmnd1 sim/axis/one\n"
+                                      "_joy_AXIS_cmnd2 sim/axis/two\n";
+
+std::vector<std::string> names(std::initializer_list<const char*> list) { return { list.begin(), list.end() }; }
+
+TEST(ScanActionRun, ResultShapes)
+{
+    const auto obj = write_file("panel.obj", OBJ);
+    const auto bare_obj = write_file("bare.obj", OBJ_WITHOUT_REFS);
+    const auto broken_obj = write_file("broken.obj", "I\n700\nOBJ\n\0sim/flightmodel/misc/broken\n"sv);
+    const auto keys = write_file("keys.prf", KEYS);
+    const auto joystick = write_file("joystick.prf", JOYSTICK);
+    const auto list = write_file("list.txt", "sim/a/first\tint\nsim/b/second DEPRECATED\n");
+    const auto binary = write_file("plugin.xpl", "\0sim/zz/last_name\0sim/aa/first_name\0"sv);
+
+    struct Case {
+        const char* name;
+        ScanAction action;
+        std::vector<ScanResult> expected;
+    };
+    const std::vector<Case> cases = {
+        { "binary", ScanAction::ScanFileAsBinary { binary },
+          { { names({ "sim/aa/first_name", "sim/zz/last_name" }), S::File { binary } } } },
+        { "list", ScanAction::LoadList { list }, { { names({ "sim/a/first", "sim/b/second" }), S::File { list } } } },
+        { "deprecated list", ScanAction::LoadDeprecated { list },
+          { { names({ "sim/b/second" }), S::DeprecatedDatarefList { list } } } },
+        { "ignore file", ScanAction::IgnoreFile { list },
+          { { names({ "sim/a/first", "sim/b/second" }), S::IgnoreList { list } } } },
+        { "empty ignore list", ScanAction::IgnoreList {}, { { {}, S::IgnoreBuiltin {} } } },
+        { "ignore list", ScanAction::IgnoreList { names({ "b", "a" }) }, { { names({ "b", "a" }), S::IgnoreBuiltin {} } } },
+        { "parsed object: one batch per reference, in file order", ScanAction::Obj { obj },
+          { { names({ "sim/cockpit2/switches/panel_knob" }), S::Obj8 { obj, O { O::AnimationDataref {} } } },
+            { names({ "sim/lights/beacon_lights_toggle" }), S::Obj8 { obj, O { O::ManipulatorCommand { "Beacon" } } } },
+            { names({ "sim/cockpit2/switches/door_lock" }), S::Obj8 { obj, O { O::ManipulatorDataref { "" } } } } } },
+        { "parsed object without references", ScanAction::Obj { bare_obj }, {} },
+        { "object that does not parse: the binary scan's names", ScanAction::Obj { broken_obj },
+          { { names({ "sim/flightmodel/misc/broken" }), S::File { broken_obj } } } },
+        { "keys: one batch per binding, then all commands", ScanAction::Keyboard { keys },
+          { { names({ "sim/flaps_up" }), S::XplaneKeyBinding { keys, {}, "a" } },
+            { names({ "sim/flaps_down" }), S::XplaneKeyBinding { keys, { KeyModifier::Shift, KeyModifier::Control }, "b" } },
+            { names({ "sim/view/forward" }), S::XplaneKeyBinding { keys, { KeyModifier::Option }, "F1" } },
+            { names({ "sim/flaps_up", "sim/flaps_down", "sim/view/forward" }), S::File { keys } } } },
+        { "joystick: axes first", ScanAction::Joystick { joystick },
+          { { names({ "sim/axis/one" }), S::JoystickAxis { joystick } },
+            { names({ "sim/axis/two" }), S::JoystickAxis { joystick } },
+            { names({ "sim/engines/engage_starters" }), S::JoystickButton { joystick } } } },
+    };
+    testing::LogCapture log; // the fall-backs' WARN lines are the scanners' to test
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto results = c.action.run();
+        ASSERT_TRUE(results) << results.error().full();
+        EXPECT_EQ(*results, c.expected);
+    }
+}
+
+TEST(ScanActionRun, InternalListIsOneBatch)
+{
+    auto results = ScanAction(ScanAction::LoadInternalList {}).run();
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->size(), 1u);
+    EXPECT_EQ((*results)[0].names.size(), 1156u);
+    EXPECT_EQ((*results)[0].source, S(S::IgnoreBuiltin {}));
+}
+
+// A scanner's error is the action's, unchanged, and no batch comes with it.
+TEST(ScanActionRun, ScannerErrorsFailTheAction)
+{
+    const auto bad_keys = write_file("keys.prf", "I\n1005 Versions\nx <none> sim/a\n");
+    const auto big_joystick = write_file("joystick.prf", "_joy_AXIS_cmnd1 sim/a\n_joy_AXIS_cmnd4294967296 sim/b\n");
+    const auto missing = simhost::testing::test_folder() / "missing.txt";
+    const auto fifo = testing::make_fifo("pipe.lua");
+    struct Case {
+        const char* name;
+        ScanAction action;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        { "key file header", ScanAction::Keyboard { bad_keys }, "Invalid file format" },
+        { "missing list", ScanAction::LoadList { missing }, "No such file or directory" },
+        { "missing binary", ScanAction::ScanFileAsBinary { missing }, "No such file or directory" },
+        { "a FIFO, refused without waiting for a writer", ScanAction::ScanFileAsBinary { fifo }, "" },
+        { "joystick number too large", ScanAction::Joystick { big_joystick }, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto results = c.action.run();
+        ASSERT_FALSE(results);
+        if (!c.error.empty()) {
+            EXPECT_NE(results.error().full().find(c.error), std::string::npos) << results.error().full();
+        }
+    }
+}
+
+TEST(ScanActionDescription, Texts)
+{
+    const fs::path p = "/x/a b.txt";
+    const std::vector<std::pair<ScanAction, std::string>> cases = {
+        { ScanAction::ScanFileAsBinary { p }, "Scan file as binary: /x/a b.txt" },
+        { ScanAction::LoadList { p }, "Load list: /x/a b.txt" },
+        { ScanAction::Obj { p }, "Scan OBJ file: /x/a b.txt" },
+        { ScanAction::Snd { p }, "Scan SND file: /x/a b.txt" },
+        { ScanAction::LoadDeprecated { p }, "Load deprecated datarefs: /x/a b.txt" },
+        { ScanAction::LoadInternalList {}, "Load internal list" },
+        { ScanAction::IgnoreList { names({ "a", "b", "c" }) }, "Scan ignore list (3 items)" },
+        { ScanAction::IgnoreFile { p }, "Scan ignore file: /x/a b.txt" },
+        { ScanAction::Keyboard { p }, "Scan keyboard assignments: /x/a b.txt" },
+        { ScanAction::Joystick { p }, "Scan joystick assignments: /x/a b.txt" },
+        { ScanAction::Pss { "/x/\xff.pss" }, "Scan particle file: /x/\xEF\xBF\xBD.pss" },
+    };
+    for (const auto& [action, text] : cases)
+        EXPECT_EQ(action.description(), text);
+}
+
+TEST(ScanActionSourceTest, EveryPayloadReachesTheCatalogueSource)
+{
+    const fs::path p = "/x/f";
+    const O manip { O::ManipulatorDataref { "Flaps" } };
+    const std::vector<std::pair<ScanActionSource, RefSource>> cases = {
+        { S::IgnoreBuiltin {}, RefSource::IgnoreBuiltin {} },
+        { S::File { p }, RefSource::File { p } },
+        { S::DeprecatedDatarefList { p }, RefSource::DeprecatedDatarefList { p } },
+        { S::IgnoreList { p }, RefSource::IgnoreList { p } },
+        { S::XplaneKeyBinding { p, { KeyModifier::Shift, KeyModifier::Option }, "F1" },
+          RefSource::XplaneKeyBinding { p, { KeyModifier::Shift, KeyModifier::Option }, "F1" } },
+        { S::JoystickAxis { p }, RefSource::XplaneJoystickAxisBinding { p } },
+        { S::JoystickButton { p }, RefSource::XplaneJoystickButtonBinding { p } },
+        { S::Obj8 { p, manip }, RefSource::Obj8 { p, manip } },
+        { S::Snd { p, "/engine" }, RefSource::Snd { p, "/engine" } },
+        { S::PssEmitter { p, "exhaust" }, RefSource::PssEmitter { p, "exhaust" } },
+        { S::PssFile { p }, RefSource::PssFile { p } },
+    };
+    for (const auto& [source, expected] : cases) {
+        SCOPED_TRACE(debug_text(expected));
+        EXPECT_EQ(source.to_ref_source(), expected);
+    }
+}
+
+} // namespace
+} // namespace qvxscan::scan
