@@ -1,0 +1,250 @@
+// The scanner thread: which requests the full scan queues, in which order; what comes back;
+// failures that skip one request or one action; and a release that does not wait for the
+// queue.
+#include "qvxplugin/threaded_scanner.h"
+#include "qvxscan/plan/fly_with_lua.h"
+#include "qvxscan/tests/scan_test_support.h"
+#include "simhost/testing/host_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace qvxplugin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qvxscan::scan::ScanAction;
+using qvxscan::testing::LogCapture;
+using search::RefSource;
+using support::log::Level;
+
+constexpr auto PATIENCE = 60s; // far more than any of these scans takes
+
+fs::path write(const fs::path& path, std::string_view text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+bool has_line(const LogCapture& log, Level level, std::string_view text)
+{
+    const auto lines = log.messages(level);
+    return std::ranges::find(lines, text) != lines.end();
+}
+
+// Waits until the log holds the line (the worker's "completed" line comes after its batches).
+void wait_for_line(const LogCapture& log, Level level, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!has_line(log, level, text)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no log line: " << text;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+std::vector<ResultsMessageType> take_all(ThreadedScanner& scanner)
+{
+    std::vector<ResultsMessageType> batches;
+    while (auto batch = scanner.get_results())
+        batches.push_back(std::move(*batch));
+    return batches;
+}
+
+// Each request comes back as one batch holding its description.
+support::Result<std::vector<ScanAction>> echo(const ScanMessageType& request)
+{
+    return std::vector<ScanAction> { ScanAction::IgnoreList { { request.description() } } };
+}
+
+class ThreadedScannerTest : public simhost::testing::HostFixture {
+protected:
+    fs::path xplane() { return simhost::testing::sample_xplane(); }
+
+    simhost::FakePlugin fake(std::string signature, const fs::path& relative)
+    {
+        const auto path = write(xplane() / relative, "stand-in binary");
+        return { signature, path.string(), std::move(signature), "A fake plug-in" };
+    }
+};
+
+TEST_F(ThreadedScannerTest, FullScanQueuesEveryRequestInOrder)
+{
+    const std::string fwl(qvxscan::plan::fly_with_lua::FLY_WITH_LUA_SIGNATURE);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, fs::path>> plugins; // signature, file below the X-Plane folder
+        std::vector<std::string> scanned; // ScanPlugin then ScanFlyWithLua descriptions, below the folder
+        bool fly_with_lua_found;
+    };
+    const std::vector<Case> cases = {
+        { "three plug-ins, no FlyWithLua",
+          { { "com.example.a", "Resources/plugins/A/64/lin.xpl" }, { "com.example.b", "Resources/plugins/B/lin_x64/B.xpl" },
+            { "com.example.c", "Resources/plugins/C/c.xpl" } },
+          { "Scan plugin at Resources/plugins/A/64/lin.xpl", "Scan plugin at Resources/plugins/B/lin_x64/B.xpl",
+            "Scan plugin at Resources/plugins/C/c.xpl" },
+          false },
+        { "two with FlyWithLua's signature: the first by index",
+          { { "com.example.a", "Resources/plugins/A/64/lin.xpl" }, { fwl, "Resources/plugins/FlyWithLua/64/lin.xpl" },
+            { fwl, "Resources/plugins/Other/64/lin.xpl" } },
+          { "Scan plugin at Resources/plugins/A/64/lin.xpl", "Scan plugin at Resources/plugins/FlyWithLua/64/lin.xpl",
+            "Scan plugin at Resources/plugins/Other/64/lin.xpl",
+            "Scan FlyWithLua scripts at Resources/plugins/FlyWithLua/64/lin.xpl" },
+          true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = simhost::testing::test_config();
+        for (const auto& [signature, file] : c.plugins)
+            config.fake_plugins.push_back(fake(signature, file));
+        start_host(std::move(config));
+
+        LogCapture log;
+        auto scanner = ThreadedScanner::create(echo);
+        ASSERT_TRUE(scanner);
+        ASSERT_TRUE(scanner->scan_initial());
+        const std::string root = (xplane() / "").string();
+        std::vector<std::string> expected = { "Load the internal list", "Load QVX last run files at system path " + root,
+                                              "Scan X-Plane " + root };
+        for (const auto& s : c.scanned) {
+            const auto at = s.find(" at ") + 4;
+            expected.push_back(s.substr(0, at) + (xplane() / s.substr(at)).string());
+        }
+        wait_for_line(log, Level::Trace, "Worker has completed request " + expected.back());
+        std::vector<std::string> got;
+        for (auto& batch : take_all(*scanner)) {
+            EXPECT_EQ(batch.source, RefSource(RefSource::IgnoreBuiltin {}));
+            got.insert(got.end(), batch.names.begin(), batch.names.end());
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(has_line(log, Level::Debug, "FlyWithLua not found"), !c.fly_with_lua_found);
+    }
+}
+
+// The real planners and scanners on the sample folder, with a FlyWithLua whose scripts
+// folder holds a FIFO: the scan refuses it at once rather than wait for a writer.
+TEST_F(ThreadedScannerTest, FullScanOfTheSampleFolder)
+{
+    auto config = simhost::testing::test_config();
+    config.fake_plugins.push_back(
+        fake(std::string(qvxscan::plan::fly_with_lua::FLY_WITH_LUA_SIGNATURE), "Resources/plugins/FlyWithLua/64/lin.xpl"));
+    const auto script = write(xplane() / "Resources/plugins/FlyWithLua/Scripts/view.lua",
+                              "set(\"sim/graphics/view/field_of_view_deg\", 60)\n");
+    const auto fifo = qvxscan::testing::make_fifo("pipe.lua");
+    fs::rename(fifo, xplane() / "Resources/plugins/FlyWithLua/Scripts/pipe.lua");
+    start_host(std::move(config));
+
+    LogCapture log;
+    auto scanner = ThreadedScanner::create();
+    ASSERT_TRUE(scanner);
+    ASSERT_TRUE(scanner->scan_initial());
+    const auto fwl_binary = xplane() / "Resources/plugins/FlyWithLua/64/lin.xpl";
+    wait_for_line(log, Level::Trace, "Worker has completed request Scan FlyWithLua scripts at " + fwl_binary.string());
+    const auto batches = take_all(*scanner);
+
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front().source, RefSource(RefSource::IgnoreBuiltin {}));
+    EXPECT_EQ(batches.front().names.size(), 1156u);
+    auto found = [&](const RefSource& source, std::string_view name) {
+        return std::ranges::any_of(batches, [&](const ResultsMessageType& b) {
+            return b.source == source && std::ranges::find(b.names, name) != b.names.end();
+        });
+    };
+    EXPECT_TRUE(found(RefSource::File { script }, "sim/graphics/view/field_of_view_deg"));
+    EXPECT_TRUE(found(RefSource::File { xplane() / "Resources/plugins/DataRefs.txt" }, "sim/graphics/VR/enabled"));
+    const auto errors = log.messages(Level::Error);
+    ASSERT_EQ(errors.size(), 1u) << "only the FIFO";
+    EXPECT_TRUE(errors[0].starts_with("Error running scan action Scan file as binary: " +
+                                      (xplane() / "Resources/plugins/FlyWithLua/Scripts/pipe.lua").string() + ": "))
+        << errors[0];
+}
+
+// A request that cannot be planned, or whose planner throws, is skipped with one ERROR line;
+// a failing action is skipped with one, and every other batch still comes, in order.
+TEST_F(ThreadedScannerTest, FailuresSkipOnlyTheirRequestOrAction)
+{
+    const auto folder = simhost::testing::test_folder();
+    const auto keys = write(folder / "keys.prf", "I\n1005 Version\na <none> sim/k/1\nb <none> sim/k/2\n"
+                                                 "c <none> sim/k/3\nd <none> sim/k/4\n");
+    const auto missing = folder / "missing.xpl";
+    auto planner = [&](const ScanMessageType& request) -> support::Result<std::vector<ScanAction>> {
+        const auto& file = std::get<ScanMessageType::ScanAircraft>(request.value).aircraft_file;
+        if (file == "fails.acf")
+            return support::make_error("no plan");
+        if (file == "throws.acf")
+            throw std::runtime_error("boom");
+        return std::vector<ScanAction> { ScanAction::IgnoreList { { "first" } }, ScanAction::ScanFileAsBinary { missing },
+                                         ScanAction::Keyboard { keys }, ScanAction::IgnoreList { { "last" } } };
+    };
+    LogCapture log;
+    auto scanner = ThreadedScanner::create(planner);
+    ASSERT_TRUE(scanner);
+    for (const char* file : { "fails.acf", "throws.acf", "works.acf" })
+        ASSERT_TRUE(scanner->scan_aircraft(file));
+    wait_for_line(log, Level::Trace, "Worker has completed request Scan aircraft at works.acf");
+
+    std::vector<std::vector<std::string>> got;
+    for (auto& batch : take_all(*scanner))
+        got.push_back(batch.names);
+    const std::vector<std::vector<std::string>> expected = {
+        { "first" }, { "sim/k/1" }, { "sim/k/2" }, { "sim/k/3" }, { "sim/k/4" }, { "sim/k/1", "sim/k/2", "sim/k/3", "sim/k/4" },
+        { "last" },
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(log.messages(Level::Error),
+              (std::vector<std::string> {
+                  "Error planning scan Scan aircraft at fails.acf: no plan",
+                  "Error planning scan Scan aircraft at throws.acf: Planning failed: boom",
+                  "Error running scan action Scan file as binary: " + missing.string() + ": No such file or directory",
+              }));
+}
+
+// Releasing lets the running request finish and drops the two queued behind it.
+TEST_F(ThreadedScannerTest, ReleaseDropsQueuedRequests)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<fs::path> planned;
+    bool go = false;
+    auto planner = [&](const ScanMessageType& request) -> support::Result<std::vector<ScanAction>> {
+        std::unique_lock lock(mutex);
+        planned.push_back(std::get<ScanMessageType::ScanAircraft>(request.value).aircraft_file);
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+        return std::vector<ScanAction> {};
+    };
+    LogCapture log;
+    std::optional<ThreadedScanner> scanner(*ThreadedScanner::create(planner));
+    ASSERT_TRUE(scanner->scan_aircraft("running.acf"));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, PATIENCE, [&] { return !planned.empty(); }));
+    }
+    ASSERT_TRUE(scanner->scan_aircraft("queued1.acf"));
+    ASSERT_TRUE(scanner->scan_aircraft("queued2.acf"));
+
+    std::thread release([&] { scanner.reset(); });
+    wait_for_line(log, Level::Debug, "Dropping 2 queued scan requests");
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    changed.notify_all();
+    release.join();
+
+    EXPECT_EQ(planned, std::vector<fs::path> { "running.acf" });
+    EXPECT_TRUE(has_line(log, Level::Trace, "Worker has completed request Scan aircraft at running.acf"));
+    EXPECT_TRUE(has_line(log, Level::Trace, "Worker stopping"));
+}
+
+} // namespace
+} // namespace qvxplugin
