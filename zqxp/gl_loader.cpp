@@ -110,9 +110,9 @@ support::Result<void> load_gl_functions()
         QVX_GL(glColorPointer), QVX_GL(glDeleteBuffers), QVX_GL(glDeleteTextures), QVX_GL(glDisable),
         QVX_GL(glDisableClientState), QVX_GL(glDrawArrays), QVX_GL(glDrawElements), QVX_GL(glEnable),
         QVX_GL(glEnableClientState), QVX_GL(glGenBuffers), QVX_GL(glGenerateMipmap), QVX_GL(glGetError),
-        QVX_GL(glLineWidth), QVX_GL(glMultMatrixf), QVX_GL(glPopMatrix), QVX_GL(glPushMatrix),
-        QVX_GL(glScissor), QVX_GL(glTexCoordPointer), QVX_GL(glTexImage2D), QVX_GL(glTexParameteri),
-        QVX_GL(glTranslatef), QVX_GL(glVertexPointer),
+        QVX_GL(glGetIntegerv), QVX_GL(glLineWidth), QVX_GL(glMultMatrixf), QVX_GL(glPopMatrix),
+        QVX_GL(glPushMatrix), QVX_GL(glScissor), QVX_GL(glTexCoordPointer), QVX_GL(glTexImage2D),
+        QVX_GL(glTexParameteri), QVX_GL(glTranslatef), QVX_GL(glVertexPointer),
     };
 #undef QVX_GL
     for (auto& result : results) {
@@ -124,6 +124,8 @@ support::Result<void> load_gl_functions()
     GL_FUNCTIONS = table;
     return {};
 }
+
+void install_gl_functions_for_testing(const GlFunctions& table) { GL_FUNCTIONS = table; }
 
 support::Result<LoadedGlFunctions> LoadedGlFunctions::load()
 {

@@ -37,6 +37,7 @@ struct GlFunctions {
     PFNGLGENBUFFERSPROC glGenBuffers = nullptr;
     PFNGLGENERATEMIPMAPPROC glGenerateMipmap = nullptr;
     decltype(&::glGetError) glGetError = nullptr;
+    decltype(&::glGetIntegerv) glGetIntegerv = nullptr;
     decltype(&::glLineWidth) glLineWidth = nullptr;
     decltype(&::glMultMatrixf) glMultMatrixf = nullptr;
     decltype(&::glPopMatrix) glPopMatrix = nullptr;
@@ -61,6 +62,10 @@ struct GlFunctions {
 
 // Empties the table and closes our handle on the library. Called when the plug-in stops.
 void unload_gl_functions();
+
+// Tests only: makes `gl()` answer this table (stubs that record what the drawing code
+// calls) until `unload_gl_functions`. Opens no library.
+void install_gl_functions_for_testing(const GlFunctions& table);
 
 // Whether our handle on the library is open.
 [[nodiscard]] bool library_open();
