@@ -1,0 +1,359 @@
+#include "zqxp/font/font.h"
+
+#include "support/log.h"
+#include "xplm-zq/xplm/graphics.h"
+#include "zqgeometry/ucstring.h"
+#include "zqxp/gl_loader.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <optional>
+
+namespace zqxp::font {
+namespace {
+
+using zqgeometry::geometry::RectGeneric;
+using zqgeometry::geometry::SizeGeneric;
+
+// Accented capitals and lower case for Spanish, the punctuation and symbols the windows
+// show, then letters and digits. Some appear twice; each is rasterised once.
+constexpr char32_t CHARACTERS[] = {
+    U'\u00E1', U'\u00E9', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00C1', U'\u00C9', U'\u00CD', U'\u00D3', U'\u00DA',
+    U' ', U'(', U')', U'/', U'%', U'\u2022', U'\u00B0', U',', U'.', U'|', U'\n', U' ', U';', U':', U'*', U'-',
+    U'+', U'=', U'_', U'!', U'@', U'#', U'$', U'%', U'^', U'&', U'*', U'\u00D7', U'(', U')', U'_', U'+', U'{',
+    U'}', U'[', U']', U'\'', U'"', U'<', U'>', U'?', U'`', U'~', U'\\', U'\u00A9', U'\u2026', U'\u2190',
+    U'\u2191', U'\u2192', U'\u2193', U'\u2194', U'\u2195', U'\u03BC', U'\u23F5', U'\u23F9', U'\u21BB',
+    U'\u23FB', U'\u23FC', U'\u23FD', U'\u2B58', U'\u2517', U'\u2523', U'\u25A1', U'\u2068', U'\u2069',
+    U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o', U'p', U'q', U'r',
+    U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J',
+    U'K', U'L', U'M', U'N', U'O', U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'0', U'1',
+    U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',
+};
+
+constexpr char32_t WHITE_SQUARE = U'\u25A1';
+
+// Laid out as an empty box: a line feed, and control characters, which no face draws.
+constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// The largest texture when the driver cannot say: every GPU since 2008 handles this much.
+constexpr std::uint32_t FALLBACK_MAX_TEXTURE_SIZE = 2048;
+
+std::uint32_t max_texture_size()
+{
+    GLint size = 0;
+    if (gl_loader::gl().glGetIntegerv)
+        gl_loader::gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    if (size <= 0) {
+        QVX_WARN("OpenGL did not report GL_MAX_TEXTURE_SIZE; assuming {}", FALLBACK_MAX_TEXTURE_SIZE);
+        return FALLBACK_MAX_TEXTURE_SIZE;
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
+// How many different characters the set holds.
+constexpr std::size_t DISTINCT_COUNT = [] {
+    std::array<char32_t, std::size(CHARACTERS)> all {};
+    std::copy(std::begin(CHARACTERS), std::end(CHARACTERS), all.begin());
+    std::sort(all.begin(), all.end());
+    return static_cast<std::size_t>(std::unique(all.begin(), all.end()) - all.begin());
+}();
+static_assert(DISTINCT_COUNT == 130);
+
+// A character's place among the set's distinct characters (sorted), which indexes the
+// kerning memo; -1 outside the set.
+int set_index(char32_t c)
+{
+    static const std::vector<char32_t> distinct = [] {
+        std::vector<char32_t> v(std::begin(CHARACTERS), std::end(CHARACTERS));
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    }();
+    auto at = std::lower_bound(distinct.begin(), distinct.end(), c);
+    return at != distinct.end() && *at == c ? static_cast<int>(at - distinct.begin()) : -1;
+}
+
+// Kerning between two characters of the set, in font units, remembered per pair: it does not
+// depend on the size, and the face's GPOS lookup is by far the dearest step of a layout.
+// Every font uses the embedded face, so one memo serves them all. Entries are written at most
+// once with the value the face gives, relaxed atomics keep a second reader thread sound.
+class KerningMemo {
+public:
+    static constexpr std::int32_t UNKNOWN = std::numeric_limits<std::int32_t>::min();
+    KerningMemo()
+    {
+        for (auto& entry : m_entries)
+            entry.store(UNKNOWN, std::memory_order_relaxed);
+    }
+    template<typename Compute>
+    __attribute__((always_inline)) int get(int left, int right, Compute&& compute)
+    {
+        auto& entry = m_entries[static_cast<std::size_t>(left) * DISTINCT_COUNT + static_cast<std::size_t>(right)];
+        std::int32_t value = entry.load(std::memory_order_relaxed);
+        if (value == UNKNOWN) [[unlikely]] {
+            value = compute();
+            entry.store(value, std::memory_order_relaxed);
+        }
+        return value;
+    }
+
+private:
+    std::array<std::atomic<std::int32_t>, DISTINCT_COUNT * DISTINCT_COUNT> m_entries;
+};
+
+KerningMemo KERNING_MEMO;
+
+// Out of the layout loop: a character the atlas lacks is rare.
+[[gnu::noinline, gnu::cold]] void warn_not_in_atlas(char32_t c, std::string_view text)
+{
+    QVX_WARN("Character not found in atlas: U+{:x} while rendering string {}", static_cast<std::uint32_t>(c), text);
+}
+
+[[gnu::noinline, gnu::cold]] void warn_nothing_to_draw(char32_t c)
+{
+    QVX_WARN("Could not find a character to render for U+{:x}", static_cast<std::uint32_t>(c));
+}
+
+} // namespace
+
+std::span<const char32_t> font_characters() { return CHARACTERS; }
+
+ZQXPFont::ZQXPFont(Face face, float px, float scale)
+    : m_face(std::move(face))
+    , m_px(px)
+    , m_scale(scale)
+{
+    cache_metrics();
+}
+
+support::Result<ZQXPFont> ZQXPFont::create(float px, float scale)
+{
+    auto face = QVX_TRY(Face::embedded());
+    return ZQXPFont(std::move(face), px, scale);
+}
+
+void ZQXPFont::cache_metrics()
+{
+    m_device_scale = m_face.scale_for(m_px * m_scale);
+    auto measure = [&](char32_t c) {
+        Metrics m;
+        m.glyph = m_face.glyph_index(c);
+        m.advance = m_face.advance(m.glyph);
+        m.box = m_face.box(m.glyph, m_device_scale);
+        m.set_index = set_index(c);
+        return m;
+    };
+    m_other_metrics.clear();
+    for (char32_t c = 0; c < m_ascii_metrics.size(); ++c)
+        m_ascii_metrics[c] = measure(c);
+    for (char32_t c : CHARACTERS) {
+        if (c < m_ascii_metrics.size())
+            continue;
+        auto at = std::lower_bound(m_other_metrics.begin(), m_other_metrics.end(), c,
+                                   [](const auto& item, char32_t key) { return item.first < key; });
+        if (at == m_other_metrics.end() || at->first != c)
+            m_other_metrics.insert(at, { c, measure(c) });
+    }
+}
+
+ZQXPFont::Metrics ZQXPFont::metrics_of(char32_t c) const
+{
+    if (c < m_ascii_metrics.size())
+        return m_ascii_metrics[c];
+    auto at = std::lower_bound(m_other_metrics.begin(), m_other_metrics.end(), c,
+                               [](const auto& item, char32_t key) { return item.first < key; });
+    if (at != m_other_metrics.end() && at->first == c)
+        return at->second;
+    Metrics m;
+    m.glyph = m_face.glyph_index(c);
+    m.advance = m_face.advance(m.glyph);
+    m.box = m_face.box(m.glyph, m_device_scale);
+    return m;
+}
+
+inline int ZQXPFont::kerning(const Metrics& left, const Metrics& right) const
+{
+    auto compute = [&] { return m_face.kerning(left.glyph, right.glyph); };
+    if (left.set_index < 0 || right.set_index < 0) [[unlikely]]
+        return compute();
+    return KERNING_MEMO.get(left.set_index, right.set_index, compute);
+}
+
+template<typename OnChar>
+__attribute__((always_inline)) inline int ZQXPFont::lay_out(std::string_view text, OnChar&& on_char) const
+{
+    const LineMetrics& line = m_face.metrics();
+    const float k = m_device_scale;
+    const float to_ui = 1.0f / m_scale;
+    float pen = 0;
+    float baseline = -static_cast<float>(line.ascent) * k;
+    int lines = 1;
+    Metrics previous;
+    bool has_previous = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80) {
+            ++pos; // ASCII, most of what is drawn, without a call that would spill every float
+        } else {
+            const auto decoded = zqgeometry::ucstring::decode_at(text, pos);
+            pos += decoded.length;
+            c = decoded.value;
+        }
+        if (is_control(c)) {
+            on_char(c, pen * to_ui, baseline * to_ui, pen * to_ui, baseline * to_ui);
+            has_previous = false;
+            if (c == U'\n') {
+                ++lines;
+                pen = 0;
+                baseline -= static_cast<float>(line.line_advance()) * k;
+            }
+            continue;
+        }
+        const Metrics m = metrics_of(c);
+        if (has_previous)
+            pen += static_cast<float>(kerning(previous, m)) * k;
+        const float left = pen + static_cast<float>(m.box.x0);
+        const float top = baseline - static_cast<float>(m.box.y0);
+        on_char(c, left * to_ui, (top - static_cast<float>(m.box.height())) * to_ui,
+                (left + static_cast<float>(m.box.width())) * to_ui, top * to_ui);
+        pen += static_cast<float>(m.advance) * k;
+        previous = m;
+        has_previous = true;
+    }
+    return lines;
+}
+
+float ZQXPFont::block_height(int lines) const
+{
+    const LineMetrics& line = m_face.metrics();
+    const float k = m_px / static_cast<float>(line.units_per_em);
+    return static_cast<float>(line.ascent - line.descent + (lines - 1) * line.line_advance()) * k;
+}
+
+float ZQXPFont::single_line_height() const { return block_height(1); }
+
+support::Result<void> ZQXPFont::build_with_scale_factor(float scale)
+{
+    QVX_TRY_VOID(build_atlas(scale, max_texture_size()));
+    upload_atlas();
+    return {};
+}
+
+support::Result<void> ZQXPFont::build_atlas(float scale, std::uint32_t max_size)
+{
+    if (scale != m_scale) {
+        m_scale = scale;
+        cache_metrics();
+    }
+    m_atlas = QVX_TRY(zqxp::font::build_atlas(m_face, CHARACTERS, m_px * m_scale, max_size));
+    return {};
+}
+
+void ZQXPFont::upload_atlas()
+{
+    namespace graphics = xplm_zq::xplm::graphics;
+    const auto& g = gl_loader::gl();
+    auto texture = std::make_shared<const gl_objects::Texture>(gl_objects::Texture::generate());
+    graphics::bind_texture_2d(texture->id(), 0);
+    g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(m_atlas.width),
+                   static_cast<GLsizei>(m_atlas.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, m_atlas.pixels.data());
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_texture = std::move(texture);
+}
+
+RenderedText ZQXPFont::render_string_internal(std::string_view text) const
+{
+    RenderedText out;
+    // Room for every character (a byte is at most one) written through a pointer, then cut
+    // to what was drawn: cheaper per glyph than growing the list vertex by vertex.
+    out.vertices.resize(6 * text.size());
+    TextVertex* next = out.vertices.data();
+    out.carets.reserve(text.size() + 1);
+    out.carets.push_back(0.0f);
+    float least_left = std::numeric_limits<float>::infinity();
+    float greatest_right = -std::numeric_limits<float>::infinity();
+    float previous_right = 0;
+    bool first = true;
+    const GlyphEntry* square = m_atlas.lookup.find(WHITE_SQUARE);
+    const int lines = lay_out(text, [&](char32_t c, float left, float bottom, float right, float top)
+                                        __attribute__((always_inline)) {
+        least_left = std::min(least_left, left);
+        greatest_right = std::max(greatest_right, right);
+        if (!first)
+            out.carets.push_back((previous_right + left) * 0.5f);
+        first = false;
+        previous_right = right;
+        if (is_control(c))
+            return;
+        const GlyphEntry* entry = m_atlas.lookup.find(c);
+        if (!entry) [[unlikely]] {
+            warn_not_in_atlas(c, text);
+            entry = square;
+        }
+        if (entry && entry->has_rect) {
+            const GlyphEntry& e = *entry;
+            next[0] = { left, top, 0.0f, e.uv_left, e.uv_top };
+            next[1] = { right, top, 0.0f, e.uv_right, e.uv_top };
+            next[2] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+            next[3] = { right, top, 0.0f, e.uv_right, e.uv_top };
+            next[4] = { right, bottom, 0.0f, e.uv_right, e.uv_bottom };
+            next[5] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+            next += 6;
+        } else if (c != U' ') {
+            warn_nothing_to_draw(c);
+        }
+    });
+    out.vertices.resize(static_cast<std::size_t>(next - out.vertices.data()));
+    if (!first)
+        out.carets.push_back(previous_right);
+    else
+        least_left = greatest_right = 0;
+    const LineMetrics& line = m_face.metrics();
+    const float k = m_px / static_cast<float>(line.units_per_em);
+    out.bounds = RectGeneric<float> {
+        .left = least_left,
+        .top = static_cast<float>(line.ascent) * k,
+        .right = greatest_right,
+        .bottom = static_cast<float>(line.descent - (lines - 1) * line.line_advance()) * k,
+    };
+    return out;
+}
+
+ZQXPFontString ZQXPFont::render_string(std::string_view text) const
+{
+    RenderedText r = render_string_internal(text);
+    return ZQXPFontString::create(m_texture, r.vertices, std::move(r.carets), r.bounds);
+}
+
+void ZQXPFont::render_string_update(std::string_view text, ZQXPFontString& target) const
+{
+    RenderedText r = render_string_internal(text);
+    target.update(m_texture, r.vertices, std::move(r.carets), r.bounds);
+}
+
+ZQXPFontString ZQXPFont::render_default() const
+{
+    ZQXPFontString string;
+    string.update_with_size(m_texture, {}, { 0.0f }, 0.0f, single_line_height());
+    return string;
+}
+
+SizeGeneric<float> ZQXPFont::measure_string(std::string_view text) const
+{
+    float least_left = std::numeric_limits<float>::infinity();
+    float greatest_right = -std::numeric_limits<float>::infinity();
+    const int lines = lay_out(text, [&](char32_t, float left, float, float right, float) {
+        least_left = std::min(least_left, left);
+        greatest_right = std::max(greatest_right, right);
+    });
+    const float width = least_left <= greatest_right ? greatest_right - least_left : 0.0f;
+    return { .width = width, .height = block_height(lines) };
+}
+
+} // namespace zqxp::font
