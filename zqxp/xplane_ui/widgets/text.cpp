@@ -1,0 +1,70 @@
+#include "zqxp/xplane_ui/widgets/text.h"
+
+#include "zqxp/font/fonts.h"
+#include "zqxp/xplane_ui/style.h"
+
+#include <algorithm>
+
+namespace zqxp::xplane_ui::widgets {
+
+TextWidget TextWidget::create_with_text(std::string_view text)
+{
+    TextWidget widget;
+    widget.set_text(text);
+    return widget;
+}
+
+void TextWidget::set_text(std::string_view text)
+{
+    if (text == m_text)
+        return;
+    m_layout_changed = true;
+    m_text = text;
+    render_text();
+}
+
+void TextWidget::set_font_size(font::FontSize size)
+{
+    if (size == m_font_size)
+        return;
+    m_layout_changed = true;
+    m_font_size = size;
+    render_text();
+}
+
+void TextWidget::render_text()
+{
+    font::with_font(m_font_size, [&](const font::ZQXPFont& f) { f.render_string_update(m_text, m_font_string); });
+}
+
+void TextWidget::set_min_size(std::optional<SizeU32> min_size)
+{
+    m_min_size = min_size;
+    m_layout_changed = true;
+}
+
+SizeConstraints TextWidget::get_size_constraints() const
+{
+    const SizeU32 text = SizeF32 { m_font_string.width(), m_font_string.height() }.ceil();
+    const SizeU32 fixed = m_min_size.value_or(SizeU32 {});
+    return { .min_size = { std::max(text.width, fixed.width), std::max(text.height, fixed.height) } };
+}
+
+void TextWidget::draw(RectI32) const
+{
+    m_font_string.render(m_color, static_cast<float>(m_bounds.left), static_cast<float>(m_bounds.top));
+}
+
+void TextWidget::scale_factor_changed()
+{
+    render_text();
+    m_layout_changed = true;
+}
+
+void TextWidget::font_changed()
+{
+    render_text();
+    m_layout_changed = true;
+}
+
+} // namespace zqxp::xplane_ui::widgets
