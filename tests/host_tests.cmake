@@ -7,4 +7,12 @@ if(TARGET simhost_lib)
         target_compile_definitions(probe_host_test PRIVATE QUORVEX_PROBE="$<TARGET_FILE:probe>")
         add_dependencies(probe_host_test probe)
     endif()
+
+    quorvex_add_host_test(widgets_probe_host_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/widgets_probe_test.cpp
+        LIBS zqxp_font)
+    if(TARGET widgets_probe_host_test)
+        target_compile_definitions(widgets_probe_host_test PRIVATE QUORVEX_WIDGETS_PROBE="$<TARGET_FILE:widgets_probe>")
+        add_dependencies(widgets_probe_host_test widgets_probe)
+    endif()
 endif()
