@@ -1,6 +1,7 @@
 // Replacing a file: the new contents arrive whole, and a write that fails leaves the old
 // file as it was and no temporary file behind.
 #include "support/safe_write.h"
+#include "support/testing/unwritable_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,32 +98,22 @@ TEST(SafeWrite, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(files_in(folder), 1) << "the temporary file is removed";
 }
 
-// A folder that takes no new file: read-only for an ordinary user, immutable for root.
+// A folder that takes no new file.
 TEST(SafeWrite, UnwritableFolderKeepsTheOldFile)
 {
     const fs::path folder = fresh_folder();
     const fs::path file = folder / "names.txt";
     write(file, "old contents\n");
 
-    ::chmod(folder.c_str(), 0555);
-    int flags = 0;
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    const bool immutable = ::geteuid() == 0 && dir >= 0 && ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 &&
-                           [&] {
-                               int with = flags | FS_IMMUTABLE_FL;
-                               return ::ioctl(dir, FS_IOC_SETFLAGS, &with) == 0;
-                           }();
+    support::testing::UnwritableFolder unwritable(folder);
+    if (!unwritable)
+        GTEST_SKIP() << unwritable.why_not();
     const auto result = support::replace_file_contents(file, "new contents\n");
-    if (immutable)
-        ::ioctl(dir, FS_IOC_SETFLAGS, &flags);
-    if (dir >= 0)
-        ::close(dir);
-    ::chmod(folder.c_str(), 0755);
-    if (::geteuid() == 0 && !immutable)
-        GTEST_SKIP() << "root, and the file system has no immutable flag: the folder cannot be made unwritable";
+    unwritable.release();
 
     ASSERT_FALSE(result.has_value());
-    EXPECT_NE(result.error().full().find("Unable to create file: "), std::string::npos) << result.error().full();
+    EXPECT_NE(result.error().full().find("Unable to create file: " + file.string()), std::string::npos)
+        << result.error().full();
     EXPECT_EQ(read(file), "old contents\n");
     EXPECT_EQ(files_in(folder), 1);
 }

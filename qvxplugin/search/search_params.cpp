@@ -1,0 +1,276 @@
+#include "qvxplugin/search/search_params.h"
+
+#include "qvxplugin/search/unicode_space.h"
+#include "support/debug_text.h"
+#include "support/log.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstring>
+
+namespace qvxplugin::search {
+
+namespace {
+
+// ---- The engine ---------------------------------------------------------------------
+
+struct MatchContexts {
+    pcre2_match_context* jit;
+    pcre2_match_context* interpreter;
+};
+
+// Built once, read only afterwards, so any thread may match with them.
+const MatchContexts& match_contexts()
+{
+    static const MatchContexts contexts = [] {
+        MatchContexts c { pcre2_match_context_create(nullptr), pcre2_match_context_create(nullptr) };
+        pcre2_set_match_limit(c.jit, TermPattern::JIT_MATCH_LIMIT);
+        pcre2_set_match_limit(c.interpreter, TermPattern::MATCH_LIMIT);
+        pcre2_set_depth_limit(c.interpreter, TermPattern::DEPTH_LIMIT);
+        return c;
+    }();
+    return contexts;
+}
+
+// Only whether there is a match is asked, so one pair of offsets per thread serves every
+// pattern.
+pcre2_match_data* match_data()
+{
+    struct Owned {
+        pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+        ~Owned() { pcre2_match_data_free(data); }
+    };
+    static thread_local Owned owned;
+    return owned.data;
+}
+
+std::string engine_message(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0)
+        return "error " + std::to_string(code);
+    return reinterpret_cast<const char*>(buffer);
+}
+
+// The term as a pattern that matches it literally: every ASCII character that is not a
+// letter or a digit is escaped (a backslash before any of them stands for the character).
+std::string escaped(std::string_view term)
+{
+    std::string out;
+    out.reserve(term.size() * 2);
+    for (const char c : term) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (u == 0) {
+            out += "\\x{0}";
+            continue;
+        }
+        if (!plain)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+bool is_ascii(std::string_view text)
+{
+    // Eight bytes at a time: names are short, but this runs once per name and term.
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+    }
+    for (; i < text.size(); ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool contains(std::string_view haystack, std::string_view needle)
+{
+    if (needle.empty())
+        return true;
+    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+} // namespace
+
+// ---- Terms --------------------------------------------------------------------------
+
+struct TermPattern::Code {
+    pcre2_code* code = nullptr;
+    bool jit = false;
+    ~Code() { pcre2_code_free(code); }
+};
+
+TermPattern::~TermPattern() = default;
+
+std::shared_ptr<const TermPattern> TermPattern::create(std::string_view term, bool regex, bool case_sensitive)
+{
+    const std::string pattern = regex ? std::string(term) : escaped(term);
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (!case_sensitive)
+        options |= PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
+                                     &offset, nullptr);
+    if (!code) {
+        QVX_DEBUG("Search term {} does not compile at offset {}: {}", support::debug_quoted(term), offset,
+                  engine_message(error));
+        return nullptr;
+    }
+    std::shared_ptr<TermPattern> compiled(new TermPattern());
+    compiled->m_term = std::string(term);
+    compiled->m_code = std::make_unique<Code>();
+    compiled->m_code->code = code;
+    // Without JIT (a system that refuses executable memory) the interpreter runs, with its
+    // own limits.
+    compiled->m_code->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+
+    if (!regex && case_sensitive) {
+        compiled->m_literal = Literal::Bytes;
+        compiled->m_literal_text = std::string(term);
+    } else if (!regex && is_ascii(term)) {
+        compiled->m_literal = Literal::AsciiCaseless;
+        for (const char c : term)
+            compiled->m_literal_text += ascii_lower(c);
+    }
+    return compiled;
+}
+
+bool TermPattern::matches(const RefRecord& record) const { return matches(record.name, record.name_lower); }
+
+bool TermPattern::matches(std::string_view name, std::string_view name_lower) const
+{
+    switch (m_literal) {
+    case Literal::Bytes:
+        // A valid UTF-8 term occurs as bytes exactly where it occurs as characters.
+        return contains(name, m_literal_text);
+    case Literal::AsciiCaseless:
+        // When the lower-case name is ASCII, every character of the name lower-cases to one
+        // ASCII character: an ASCII letter, or the Kelvin sign, which the engine also takes
+        // for a "k". An ASCII term then matches the name caselessly exactly where its
+        // lower-case form occurs in the lower-case name.
+        if (is_ascii(name_lower))
+            return contains(name_lower, m_literal_text);
+        break;
+    case Literal::None:
+        break;
+    }
+    return regex_matches(name);
+}
+
+bool TermPattern::regex_matches(std::string_view subject) const
+{
+    if (m_limit_hits >= LIMIT_HITS_BEFORE_GIVING_UP)
+        return false;
+    const auto& contexts = match_contexts();
+    const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                               match_data(), m_code->jit ? contexts.jit : contexts.interpreter);
+    if (rc >= 0)
+        return true;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return false;
+    // A limit (match, depth, heap, JIT stack) or any other failure of this name: not matched.
+    if (m_limit_hits++ == 0)
+        QVX_WARN("Search term {} gave up on {}: {}; such names count as not matched, and after {} of them the "
+                 "term matches nothing",
+                 support::debug_quoted(m_term), support::debug_quoted(subject), engine_message(rc),
+                 LIMIT_HITS_BEFORE_GIVING_UP);
+    return false;
+}
+
+// ---- Searches -----------------------------------------------------------------------
+
+void SearchParams::set_search_terms(std::string_view text)
+{
+    search_term = std::string(text);
+    invalid_regex = false;
+    include.clear();
+    exclude.clear();
+    for (std::string_view piece : split_at_unicode_space(text)) {
+        bool excluded = false;
+        if (piece.front() == '-') {
+            if (piece.size() == 1)
+                continue;
+            piece.remove_prefix(1);
+            excluded = true;
+        }
+        auto pattern = TermPattern::create(piece, regex, case_sensitive);
+        if (!pattern) {
+            // The terms before it are lost; the ones after it still count.
+            include.clear();
+            exclude.clear();
+            invalid_regex = true;
+            continue;
+        }
+        (excluded ? exclude : include).push_back(std::move(pattern));
+    }
+}
+
+std::optional<Instant> SearchParams::change_stamp(const RefRecord& record) const
+{
+    if (change_filter == ChangeFilterType::All)
+        return std::nullopt;
+    return std::visit(
+        [&](const auto& value) -> std::optional<Instant> {
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, RefValue::Dataref>) {
+                const auto state = value.state.try_borrow();
+                if (!state)
+                    return std::nullopt;
+                return change_filter == ChangeFilterType::BigChanges ? (*state)->last_big_change
+                                                                     : (*state)->last_change;
+            } else if constexpr (std::is_same_v<V, RefValue::Command>) {
+                // Commands have no big changes: any activation counts.
+                const auto state = value.state.try_borrow();
+                return state ? (*state)->last_activation : std::nullopt;
+            } else {
+                return std::nullopt;
+            }
+        },
+        record.value.value);
+}
+
+bool SearchParams::is_recent(Instant stamp, Instant now)
+{
+    if (stamp >= now)
+        return true;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - stamp) < CHANGE_WINDOW;
+}
+
+bool SearchParams::matches_terms_and_kind(const RefRecord& record) const
+{
+    for (const auto& pattern : include)
+        if (!pattern->matches(record))
+            return false;
+    for (const auto& pattern : exclude)
+        if (pattern->matches(record))
+            return false;
+    switch (datarefs_commands) {
+    case CommandDatarefFilterType::All:
+        return true;
+    case CommandDatarefFilterType::Dataref:
+        return !record.value.is_command();
+    case CommandDatarefFilterType::Command:
+        return record.value.is_command();
+    }
+    return true;
+}
+
+bool SearchParams::filter(const RefRecord& record, Instant now) const
+{
+    if (change_filter != ChangeFilterType::All) {
+        const auto stamp = change_stamp(record);
+        if (!stamp || !is_recent(*stamp, now))
+            return false;
+    }
+    return matches_terms_and_kind(record);
+}
+
+} // namespace qvxplugin::search

@@ -1,0 +1,238 @@
+#include "qvxplugin/search/search_results.h"
+
+#include <algorithm>
+
+namespace qvxplugin::search {
+
+namespace {
+
+// Candidates that passed, each borrowed once for the whole sort and merge.
+struct Passed {
+    std::vector<support::Ref<RefRecord>> held;
+    std::vector<const support::Shared<RefRecord>*> handles;
+    std::vector<std::optional<Instant>> stamps;
+
+    void reserve(std::size_t n)
+    {
+        held.reserve(n);
+        handles.reserve(n);
+        stamps.reserve(n);
+    }
+
+    // The order of `held` in the catalogue order; of equal names only the first (in the
+    // order they were offered) is kept.
+    [[nodiscard]] std::vector<std::size_t> sorted_unique() const
+    {
+        // Sorted by views of the lower-case names (the bulk of the comparisons, without a
+        // detour through the records), ties by the names and then by the offering order.
+        struct Key {
+            std::string_view lower;
+            const RefRecord* record;
+            std::size_t index;
+        };
+        std::vector<Key> keys;
+        keys.reserve(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i)
+            keys.push_back(Key { held[i]->name_lower, &*held[i], i });
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (const int c = a.lower.compare(b.lower); c != 0)
+                return c < 0;
+            if (const int c = a.record->name.compare(b.record->name); c != 0)
+                return c < 0;
+            return a.index < b.index;
+        });
+        std::vector<std::size_t> order;
+        order.reserve(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (k == 0 || keys[k].record->name != keys[k - 1].record->name)
+                order.push_back(keys[k].index);
+        return order;
+    }
+};
+
+constexpr std::size_t PREFETCH_AHEAD = 16;
+
+// Offers each record to the search once: the ones that pass, borrowed, with their stamps.
+Passed filter_all(const SearchParams& params, std::span<const support::Shared<RefRecord>> records, Instant now,
+                  std::size_t expected)
+{
+    Passed passed;
+    passed.reserve(expected);
+    const bool by_stamp = params.change_filter != ChangeFilterType::All;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        // PERF: the records lie all over the heap; fetching the ones ahead while this one is
+        // tested keeps the walk near a plain pass over the names (catalogue_bench).
+        if (i + PREFETCH_AHEAD < records.size())
+            __builtin_prefetch(records[i + PREFETCH_AHEAD].identity());
+        const auto& handle = records[i];
+        auto record = handle.try_borrow();
+        if (!record)
+            continue; // never happens: records are not borrowed exclusively
+        std::optional<Instant> stamp;
+        if (by_stamp) {
+            // The stamps first: under a change filter most records fail here, cheaply.
+            stamp = params.change_stamp(**record);
+            if (!stamp || !SearchParams::is_recent(*stamp, now))
+                continue;
+        }
+        if (!params.matches_terms_and_kind(**record))
+            continue;
+        passed.held.push_back(std::move(*record));
+        passed.handles.push_back(&handle);
+        passed.stamps.push_back(stamp);
+    }
+    return passed;
+}
+
+using Records = std::vector<support::Shared<RefRecord>>;
+
+// The first place whose record does not sort before `record`.
+Records::iterator find(Records& results, const RefRecord& record)
+{
+    return std::partition_point(results.begin(), results.end(), [&](const support::Shared<RefRecord>& r) {
+        const auto held = r.try_borrow();
+        return held && **held < record;
+    });
+}
+
+// Inserts the candidates of `order` (sorted, no two equal) that have no equal record in
+// `results` yet; returns the ones that went in.
+std::vector<std::size_t> insert_sorted(Records& results, const Passed& passed, std::span<const std::size_t> order)
+{
+    // Where each goes: non-decreasing, as the candidates are sorted, so each search starts
+    // where the last one ended and gallops from there (a batch of thousands spread over a
+    // large set probes a few records each, not the whole depth of the set).
+    std::vector<std::pair<std::size_t, std::size_t>> inserts; // (position, candidate)
+    const auto before = [](const support::Shared<RefRecord>& r, const RefRecord& candidate) {
+        const auto held = r.try_borrow();
+        return held && **held < candidate;
+    };
+    std::size_t from = 0;
+    for (const std::size_t c : order) {
+        const RefRecord& candidate = *passed.held[c];
+        std::size_t low = from, high = from, step = 1;
+        while (high < results.size() && before(results[high], candidate)) {
+            low = high + 1;
+            high = low + step;
+            step *= 2;
+        }
+        high = std::min(high, results.size());
+        const auto at = std::partition_point(results.begin() + static_cast<std::ptrdiff_t>(low),
+                                             results.begin() + static_cast<std::ptrdiff_t>(high),
+                                             [&](const support::Shared<RefRecord>& r) { return before(r, candidate); });
+        from = static_cast<std::size_t>(at - results.begin());
+        if (at != results.end()) {
+            const auto held = at->try_borrow();
+            if (held && **held == candidate)
+                continue;
+        }
+        inserts.emplace_back(static_cast<std::size_t>(at - results.begin()), c);
+    }
+    std::vector<std::size_t> inserted;
+    inserted.reserve(inserts.size());
+    for (const auto& insert : inserts)
+        inserted.push_back(insert.second);
+    if (inserts.size() <= 4) {
+        // A few records: inserting one by one moves less than a rebuild.
+        for (std::size_t k = inserts.size(); k-- > 0;)
+            results.insert(results.begin() + static_cast<std::ptrdiff_t>(inserts[k].first),
+                           *passed.handles[inserts[k].second]);
+        return inserted;
+    }
+    // Many: one merge into a new list.
+    Records merged;
+    merged.reserve(results.size() + inserts.size());
+    auto kept = results.begin();
+    for (const auto& [position, candidate] : inserts) {
+        const auto to = results.begin() + static_cast<std::ptrdiff_t>(position);
+        std::move(kept, to, std::back_inserter(merged));
+        merged.push_back(*passed.handles[candidate]);
+        kept = to;
+    }
+    std::move(kept, results.end(), std::back_inserter(merged));
+    results = std::move(merged);
+    return inserted;
+}
+
+} // namespace
+
+support::Shared<SearchResults> SearchResults::create(SearchParams params,
+                                                     std::span<const support::Shared<RefRecord>> records)
+{
+    const Instant now = Clock::now();
+    SearchResults set(std::move(params));
+    // A plain search usually keeps a small part of the catalogue; a change filter less.
+    const Passed passed = filter_all(set.m_params, records, now, std::min<std::size_t>(records.size(), 4096));
+    const auto order = passed.sorted_unique();
+    set.m_results.reserve(order.size());
+    for (const std::size_t i : order) {
+        set.m_results.push_back(*passed.handles[i]);
+        if (passed.stamps[i])
+            set.m_expiry.push_back(Expiry { *passed.stamps[i], *passed.handles[i] });
+    }
+    std::make_heap(set.m_expiry.begin(), set.m_expiry.end(), later);
+    if (!set.m_results.empty())
+        set.m_last_results_change = now;
+    return support::Shared<SearchResults>::make(std::move(set));
+}
+
+void SearchResults::remove_ref(const support::Shared<RefRecord>& record)
+{
+    m_last_results_change = Clock::now();
+    const auto held = record.try_borrow();
+    if (!held)
+        return;
+    const auto at = find(m_results, **held);
+    if (at != m_results.end() && record_name(*at) == (*held)->name)
+        m_results.erase(at);
+}
+
+void SearchResults::watch_expiry(Instant stamp, const support::Shared<RefRecord>& record)
+{
+    m_expiry.push_back(Expiry { stamp, record });
+    std::push_heap(m_expiry.begin(), m_expiry.end(), later);
+}
+
+bool SearchResults::expire(Instant now)
+{
+    bool removed = false;
+    while (!m_expiry.empty() && !SearchParams::is_recent(m_expiry.front().stamp, now)) {
+        std::pop_heap(m_expiry.begin(), m_expiry.end(), later);
+        Expiry entry = std::move(m_expiry.back());
+        m_expiry.pop_back();
+        const auto held = entry.record.try_borrow();
+        if (!held)
+            continue;
+        // Changed again since it came in: it stays, watched by its newer stamp.
+        if (const auto stamp = m_params.change_stamp(**held); stamp && SearchParams::is_recent(*stamp, now)) {
+            watch_expiry(*stamp, entry.record);
+            continue;
+        }
+        const auto at = find(m_results, **held);
+        if (at != m_results.end() && at->same_as(entry.record)) {
+            m_results.erase(at);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+void SearchResults::update(std::span<const support::Shared<RefRecord>> candidates, Instant now)
+{
+    bool changed = expire(now);
+    if (!candidates.empty()) {
+        const Passed passed = filter_all(m_params, candidates, now, candidates.size());
+        const auto order = passed.sorted_unique();
+        const auto inserted = insert_sorted(m_results, passed, order);
+        changed = changed || !inserted.empty();
+        // The new ones are watched by the stamps that let them in; the ones already there
+        // have their entries.
+        for (const std::size_t i : inserted)
+            if (passed.stamps[i])
+                watch_expiry(*passed.stamps[i], *passed.handles[i]);
+    }
+    if (changed)
+        m_last_results_change = now;
+}
+
+} // namespace qvxplugin::search

@@ -1,0 +1,248 @@
+// Searches: which names a text of terms keeps, the change and kind filters, regular
+// expressions that would run away, and live result sets as records come, change and go.
+#include "qvxplugin/search/search_params.h"
+#include "qvxplugin/search/search_results.h"
+#include "qvxplugin/tests/hand_records.h"
+#include "qvxplugin/tests/search_fixture.h"
+
+#include <algorithm>
+
+namespace qvxplugin::search::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Records = std::vector<support::Shared<RefRecord>>;
+using Names = std::vector<std::string>;
+
+Names passing(const SearchParams& params, const Records& records, Instant now = Clock::now())
+{
+    Names names;
+    for (const auto& r : records)
+        if (params.filter(**r.try_borrow(), now))
+            names.push_back(record_name(r));
+    return names;
+}
+
+SearchParams params_for(std::string_view text, bool regex = false, bool case_sensitive = false)
+{
+    SearchParams params;
+    params.regex = regex;
+    params.case_sensitive = case_sensitive;
+    params.set_search_terms(text);
+    return params;
+}
+
+class SearchTest : public SearchHostTest { };
+
+TEST_F(SearchTest, Terms)
+{
+    const Names all = {
+        "sim/flightmodel/position/latitude", "sim/flightmodel/engine/ENGN_N1_", "sim/flight/Engine/x",
+        "a.b/x", "axb/y", "foo/bar", "foo/baz", "qux/bar", "a/-x", "laminar/ΠΙΛΟΤΟΣ/señal",
+        "sim/\u212Aelvin", // KELVIN SIGN: caselessly a "k"
+        "sim/kelvin/temp", "arr[3]",
+    };
+    Records records;
+    for (const auto& n : all)
+        records.push_back(hand_dataref(n));
+    const auto but = [&](std::initializer_list<const char*> dropped) {
+        Names kept;
+        for (const auto& n : all)
+            if (std::find(dropped.begin(), dropped.end(), n) == dropped.end())
+                kept.push_back(n);
+        return kept;
+    };
+
+    struct Row {
+        const char* text;
+        bool regex, case_sensitive;
+        Names expected;
+        bool invalid = false;
+    };
+    const Row rows[] = {
+        { "sim/flight -engine", false, false, { "sim/flightmodel/position/latitude" } },
+        { "sim/flight -engine", false, true, { "sim/flightmodel/position/latitude", "sim/flight/Engine/x" } },
+        { "a.b", false, false, { "a.b/x" } },
+        { "a.b", true, false, { "a.b/x", "axb/y" } },
+        { "[", false, false, { "arr[3]" } },
+        { "\\[\\d\\]", true, false, { "arr[3]" } },
+        // The failing term drops foo; bar after it still counts.
+        { "foo [ bar", true, false, { "foo/bar", "qux/bar" }, true },
+        { "foo (", true, false, all, true },
+        { "  -  foo  ", false, false, { "foo/bar", "foo/baz" } },
+        { "--x", false, false, but({ "a/-x" }) },
+        { "foo\u3000bar", false, false, { "foo/bar" } }, // split at the ideographic space too
+        { "", false, false, all },
+        { " \t ", false, false, all },
+        { "FOO", false, true, {} },
+        { "FOO", false, false, { "foo/bar", "foo/baz" } },
+        { "πιλοτος SEÑAL", false, false, { "laminar/ΠΙΛΟΤΟΣ/señal" } },
+        { "πιλοτος", false, true, {} },
+        { "KELVIN", false, false, { "sim/\u212Aelvin", "sim/kelvin/temp" } },
+        { "kelvin", false, true, { "sim/kelvin/temp" } },
+        { "\\p{Greek}{3}", true, false, { "laminar/ΠΙΛΟΤΟΣ/señal" } },
+        { "^sim/[[:alpha:]]+$", true, false, { "sim/\u212Aelvin" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << '"' << row.text << "\" regex " << row.regex << " case " << row.case_sensitive);
+        const auto params = params_for(row.text, row.regex, row.case_sensitive);
+        EXPECT_EQ(params.search_term, row.text);
+        EXPECT_EQ(params.invalid_regex, row.invalid);
+        EXPECT_EQ(passing(params, records), row.expected);
+    }
+}
+
+TEST_F(SearchTest, ChangeAndKindFilters)
+{
+    const Instant now = Clock::now();
+    const Records records = {
+        hand_dataref("d/9999ms", { 1.0f }, now - 9999ms),
+        hand_dataref("d/10s", { 1.0f }, now - 10s, now - 10s),
+        hand_dataref("d/never"),
+        hand_dataref("d/later", { 1.0f }, now + 1s), // a stamp after now is 0 ms old
+        hand_dataref("d/big", { 1.0f }, now - 1s, now - 2s),
+        hand_command("c/3s", now - 3s),
+        hand_command("c/never"),
+        hand_deprecated("x/deprecated"),
+    };
+    using C = ChangeFilterType;
+    using K = CommandDatarefFilterType;
+    struct Row {
+        C change;
+        K kind;
+        Names expected;
+    };
+    const Row rows[] = {
+        { C::All, K::All, names_of(records) },
+        { C::AllChanges, K::All, { "d/9999ms", "d/later", "d/big", "c/3s" } },
+        { C::BigChanges, K::All, { "d/big", "c/3s" } }, // any activation of a command counts
+        { C::All, K::Dataref, { "d/9999ms", "d/10s", "d/never", "d/later", "d/big", "x/deprecated" } },
+        { C::All, K::Command, { "c/3s", "c/never" } },
+        { C::AllChanges, K::Dataref, { "d/9999ms", "d/later", "d/big" } },
+        { C::BigChanges, K::Command, { "c/3s" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << name(row.change) << " / " << name(row.kind));
+        SearchParams params;
+        params.change_filter = row.change;
+        params.datarefs_commands = row.kind;
+        EXPECT_EQ(passing(params, records, now), row.expected);
+    }
+}
+
+// A pattern that backtracks without end: the names it hits a limit on count as not matched,
+// one line says so, and once it has hit enough of them it matches nothing.
+TEST_F(SearchTest, RunawayRegexCountsAsNoMatch)
+{
+    Records records = { hand_dataref("aaaa") };
+    for (int i = 0; i < 40; ++i)
+        records.push_back(hand_dataref(std::string(30, 'a') + "!" + std::to_string(i)));
+    records.push_back(hand_dataref("aaaaa"));
+
+    const auto params = params_for("(a+)+$", true);
+    ASSERT_FALSE(params.invalid_regex);
+    EXPECT_EQ(passing(params, records), Names { "aaaa" }) << "aaaaa comes after the term gave up";
+    EXPECT_EQ(params.include.front()->limit_hits(), TermPattern::LIMIT_HITS_BEFORE_GIVING_UP);
+    EXPECT_EQ(simhost::testing::count_of(host->log_text(), "Quorvex:WARN - Search term \"(a+)+$\" gave up on"), 1)
+        << host->log_text();
+}
+
+TEST_F(SearchTest, NewResultSets)
+{
+    const Records records = {
+        hand_dataref("sim/B"), hand_dataref("sim/a"), hand_command("sim/a"), hand_dataref("sim/A"),
+        hand_deprecated("sim/c"), hand_command("sim/d"),
+    };
+    {
+        const auto results = SearchResults::create(params_for("sim"), records);
+        const auto set = results.try_borrow();
+        EXPECT_EQ(names_of((*set)->results()), (Names { "sim/A", "sim/a", "sim/B", "sim/c", "sim/d" }));
+        EXPECT_TRUE((*set)->results()[1].same_as(records[1])) << "the dataref comes first in the records";
+        EXPECT_TRUE((*set)->last_results_change().has_value());
+    }
+    {
+        auto params = params_for("sim/a");
+        params.datarefs_commands = CommandDatarefFilterType::Command;
+        const auto results = SearchResults::create(params, records);
+        EXPECT_TRUE((*results.try_borrow())->results().front().same_as(records[2])) << "only the command passes";
+    }
+    const auto empty = SearchResults::create(params_for("nothing"), records);
+    EXPECT_FALSE((*empty.try_borrow())->last_results_change().has_value());
+
+    // Removing moves the stamp whether or not the record was there.
+    (*empty.try_borrow_mut())->remove_ref(records[0]);
+    EXPECT_TRUE((*empty.try_borrow())->last_results_change().has_value());
+    const auto all = SearchResults::create(params_for(""), records);
+    (*all.try_borrow_mut())->remove_ref(hand_dataref("sim/B")); // another record of that name
+    EXPECT_EQ(names_of((*all.try_borrow())->results()), (Names { "sim/A", "sim/a", "sim/c", "sim/d" }));
+}
+
+// New and changed records reach a live set sorted, few or many at a time; one of a name
+// already there leaves it as it is.
+TEST_F(SearchTest, UpdatesMerge)
+{
+    const Records start = { hand_dataref("m"), hand_dataref("c"), hand_dataref("x") };
+    const auto results = SearchResults::create(params_for("-skip"), start);
+    const Instant created = *(*results.try_borrow())->last_results_change();
+
+    struct Row {
+        const char* what;
+        Names offered;
+        Names expected;
+    };
+    const Row rows[] = {
+        { "nothing new", { "c", "skip/me" }, { "c", "m", "x" } },
+        { "a few", { "a", "n", "z" }, { "a", "c", "m", "n", "x", "z" } },
+        { "many, unsorted, with repeats",
+          { "y", "b", "skip/2", "o", "d", "b", "p", "m", "e", "w" },
+          { "a", "b", "c", "d", "e", "m", "n", "o", "p", "w", "x", "y", "z" } },
+    };
+    auto stamp_before = created;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Records offered;
+        for (const auto& n : row.offered)
+            offered.push_back(hand_dataref(n));
+        const Instant now = Clock::now() + 1s;
+        (*results.try_borrow_mut())->update(offered, now);
+        const auto set = results.try_borrow();
+        EXPECT_EQ(names_of((*set)->results()), row.expected);
+        EXPECT_TRUE((*set)->results()[std::find(row.expected.begin(), row.expected.end(), "c") - row.expected.begin()]
+                        .same_as(start[1]))
+            << "the record already there stays";
+        const bool grew = row.offered.size() > 2;
+        EXPECT_EQ(*(*set)->last_results_change(), grew ? now : stamp_before);
+        stamp_before = *(*set)->last_results_change();
+    }
+}
+
+// Under a change filter a record leaves once its stamp is ten seconds old, unless it
+// changed again meanwhile.
+TEST_F(SearchTest, ChangeFilteredRecordsLeave)
+{
+    const Instant t0 = Clock::now();
+    const auto steady = hand_dataref("steady", { 1.0f }, t0 - 9s);
+    const auto busy = hand_dataref("busy", { 1.0f }, t0 - 9s);
+    const auto command = hand_command("command", t0 - 5s);
+    SearchParams params;
+    params.change_filter = ChangeFilterType::AllChanges;
+    const auto results = SearchResults::create(params, Records { steady, busy, command, hand_dataref("never") });
+    EXPECT_EQ(names_of((*results.try_borrow())->results()), (Names { "busy", "command", "steady" }));
+
+    stamp(busy, t0 + 1s, std::nullopt); // changed again
+    (*results.try_borrow_mut())->update({}, t0 + 2s);
+    EXPECT_EQ(names_of((*results.try_borrow())->results()), (Names { "busy", "command" }));
+    EXPECT_EQ((*results.try_borrow())->last_results_change(), t0 + 2s);
+
+    (*results.try_borrow_mut())->update({}, t0 + 5s);
+    EXPECT_EQ(names_of((*results.try_borrow())->results()), (Names { "busy" }));
+    // Offered again with a fresh stamp, a record comes back.
+    stamp(steady, t0 + 6s, std::nullopt);
+    (*results.try_borrow_mut())->update(Records { steady }, t0 + 6s);
+    EXPECT_EQ(names_of((*results.try_borrow())->results()), (Names { "busy", "steady" }));
+    (*results.try_borrow_mut())->update({}, t0 + 16s);
+    EXPECT_EQ(names_of((*results.try_borrow())->results()), Names {});
+}
+
+} // namespace
+} // namespace qvxplugin::search::testing
