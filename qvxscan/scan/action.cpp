@@ -7,6 +7,8 @@
 #include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/list.h"
 #include "qvxscan/scan/obj.h"
+#include "qvxscan/scan/pss.h"
+#include "qvxscan/scan/snd.h"
 #include "support/overloaded.h"
 
 #include <fmt/format.h>
@@ -37,16 +39,33 @@ Results scan_obj(const ScanAction::Path& path)
     return results;
 }
 
-// FIXME: the particle-system and sound-file parsers are not in yet; until then these files
-// get what a parse failure gives them, the binary scan's names.
+// One result per (attachment, name) pair; a file that fell back gives its names at once.
 Results scan_snd(const ScanAction::Path& path)
 {
-    return one(QVX_TRY(file::scan_file_for_dataref_strings(path)), ScanActionSource::File { path });
+    auto scan = QVX_TRY(snd::scan_snd_file_for_dataref_strings(path));
+    if (auto* fell_back = std::get_if<snd::SndScan::FellBack>(&scan.outcome))
+        return one(std::move(fell_back->names), ScanActionSource::File { path });
+    std::vector<ScanResult> results;
+    for (auto& ref : std::get<snd::SndScan::Parsed>(scan.outcome).refs)
+        results.push_back({ { std::move(ref.name) }, ScanActionSource::Snd { path, std::move(ref.attachment) } });
+    return results;
 }
 
+// One result per emitter name, then always one with every name found without an emitter
+// (the file-level list, or all names after a fall-back), even when there is none.
 Results scan_pss(const ScanAction::Path& path)
 {
-    return one(QVX_TRY(file::scan_file_for_dataref_strings(path)), ScanActionSource::PssFile { path });
+    auto refs = QVX_TRY(pss::scan_pss_file_for_dataref_strings(path));
+    std::vector<ScanResult> results;
+    std::vector<std::string> without_emitter;
+    for (auto& ref : refs) {
+        if (ref.emitter)
+            results.push_back({ { std::move(ref.name) }, ScanActionSource::PssEmitter { path, std::move(*ref.emitter) } });
+        else
+            without_emitter.push_back(std::move(ref.name));
+    }
+    results.push_back({ std::move(without_emitter), ScanActionSource::PssFile { path } });
+    return results;
 }
 
 // One result per binding, then one with every bound command.

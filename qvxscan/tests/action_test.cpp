@@ -40,6 +40,54 @@ OBJ
 POINT_COUNTS 0 0 0 0
 )";
 
+constexpr std::string_view PSS = R"(A
+1000
+PARTICLE_SYSTEM
+EMITTER
+NAME exhaust
+EMIT_MODE STREAM
+SUB_EMITTER
+PARTICLE_TYPE 0
+END_SUB_EMITTER
+DATAREFS 2
+DREF sim/flightmodel2/engines/N1_percent[0]
+DREF sim/flightmodel2/engines/EGT_deg_C[0]
+END_EMITTER
+DATAREFS 1
+DREF sim/weather/wind_speed_kt
+END_PARTICLE_SYSTEM
+)";
+
+// The same emitter, and no file-level list.
+constexpr std::string_view PSS_WITHOUT_FILE_LIST = R"(A
+1000
+PARTICLE_SYSTEM
+EMITTER
+NAME exhaust
+EMIT_MODE STREAM
+SUB_EMITTER
+PARTICLE_TYPE 0
+END_SUB_EMITTER
+DATAREFS 1
+DREF sim/flightmodel2/engines/N1_percent[0]
+END_EMITTER
+END_PARTICLE_SYSTEM
+)";
+
+constexpr std::string_view SND = R"(A
+1000
+ACF_SOUNDS
+BEGIN_SOUND_ATTACHMENT
+EVENT_NAME /engine/start
+EVENT_START_COND sim/flightmodel2/engines/starter_is_running[0] == 1
+EVENT_CMND_DOWN sim/starters/engage_starter_1
+END_SOUND_ATTACHMENT
+BEGIN_SOUND_ATTACHMENT
+EVENT_NAME /gear/horn
+EVENT_START_COND sim/cockpit2/annunciators/gear_unsafe > 0
+END_SOUND_ATTACHMENT
+)";
+
 constexpr std::string_view KEYS = "I\n1005 Version\n"
                                   "a <none> sim/flaps_up\n"
                                   "b CTRL+SHIFT sim/flaps_down\n"
@@ -56,6 +104,11 @@ TEST(ScanActionRun, ResultShapes)
     const auto obj = write_file("panel.obj", OBJ);
     const auto bare_obj = write_file("bare.obj", OBJ_WITHOUT_REFS);
     const auto broken_obj = write_file("broken.obj", "I\n700\nOBJ\n\0sim/flightmodel/misc/broken\n"sv);
+    const auto pss = write_file("exhaust.pss", PSS);
+    const auto pss_without_file_list = write_file("bare.pss", PSS_WITHOUT_FILE_LIST);
+    const auto broken_pss = write_file("broken.pss", "A\n900\nPARTICLE_SYSTEM\n\0sim/weather/broken_pss\n"sv);
+    const auto snd = write_file("engine.snd", SND);
+    const auto broken_snd = write_file("broken.snd", "A\n900\nACF_SOUNDS\n\0sim/weather/broken_snd\n"sv);
     const auto keys = write_file("keys.prf", KEYS);
     const auto joystick = write_file("joystick.prf", JOYSTICK);
     const auto list = write_file("list.txt", "sim/a/first\tint\nsim/b/second DEPRECATED\n");
@@ -83,6 +136,21 @@ TEST(ScanActionRun, ResultShapes)
         { "parsed object without references", ScanAction::Obj { bare_obj }, {} },
         { "object that does not parse: the binary scan's names", ScanAction::Obj { broken_obj },
           { { names({ "sim/flightmodel/misc/broken" }), S::File { broken_obj } } } },
+        { "particle system: one batch per emitter name, then the file's list", ScanAction::Pss { pss },
+          { { names({ "sim/flightmodel2/engines/N1_percent" }), S::PssEmitter { pss, "exhaust" } },
+            { names({ "sim/flightmodel2/engines/EGT_deg_C" }), S::PssEmitter { pss, "exhaust" } },
+            { names({ "sim/weather/wind_speed_kt" }), S::PssFile { pss } } } },
+        { "particle system without a file list: still a last, empty batch", ScanAction::Pss { pss_without_file_list },
+          { { names({ "sim/flightmodel2/engines/N1_percent" }), S::PssEmitter { pss_without_file_list, "exhaust" } },
+            { {}, S::PssFile { pss_without_file_list } } } },
+        { "particle system that does not parse: the binary scan's names as the file's", ScanAction::Pss { broken_pss },
+          { { names({ "sim/weather/broken_pss" }), S::PssFile { broken_pss } } } },
+        { "sound file: one batch per attachment name, in file order", ScanAction::Snd { snd },
+          { { names({ "sim/flightmodel2/engines/starter_is_running" }), S::Snd { snd, "/engine/start" } },
+            { names({ "sim/starters/engage_starter_1" }), S::Snd { snd, "/engine/start" } },
+            { names({ "sim/cockpit2/annunciators/gear_unsafe" }), S::Snd { snd, "/gear/horn" } } } },
+        { "sound file that does not parse: the binary scan's names", ScanAction::Snd { broken_snd },
+          { { names({ "sim/weather/broken_snd" }), S::File { broken_snd } } } },
         { "keys: one batch per binding, then all commands", ScanAction::Keyboard { keys },
           { { names({ "sim/flaps_up" }), S::XplaneKeyBinding { keys, {}, "a" } },
             { names({ "sim/flaps_down" }), S::XplaneKeyBinding { keys, { KeyModifier::Shift, KeyModifier::Control }, "b" } },
