@@ -148,7 +148,10 @@ TEST_F(ThreadedScannerTest, FullScanOfTheSampleFolder)
     ASSERT_TRUE(scanner);
     ASSERT_TRUE(scanner->scan_initial());
     const auto fwl_binary = xplane() / "Resources/plugins/FlyWithLua/64/lin.xpl";
+    const auto aircraft = xplane() / "Aircraft/Laminar Research/Cessna 172 SP/Cessna_172SP.acf";
+    ASSERT_TRUE(scanner->scan_aircraft(aircraft));
     wait_for_line(log, Level::Trace, "Worker has completed request Scan FlyWithLua scripts at " + fwl_binary.string());
+    wait_for_line(log, Level::Trace, "Worker has completed request Scan aircraft at " + aircraft.string());
     const auto batches = take_all(*scanner);
 
     ASSERT_FALSE(batches.empty());
@@ -161,6 +164,17 @@ TEST_F(ThreadedScannerTest, FullScanOfTheSampleFolder)
     };
     EXPECT_TRUE(found(RefSource::File { script }, "sim/graphics/view/field_of_view_deg"));
     EXPECT_TRUE(found(RefSource::File { xplane() / "Resources/plugins/DataRefs.txt" }, "sim/graphics/VR/enabled"));
+    // The sample folder's own particle-system, sound, object and Lua files all parse.
+    EXPECT_TRUE(found(RefSource::PssEmitter { xplane() / "Resources/effects/particles.pss", "engine_exhaust" },
+                      "sim/flightmodel/engine/ENGN_running"));
+    EXPECT_TRUE(found(RefSource::Snd { aircraft.parent_path() / "fmod/Cessna_172SP.snd", "/cockpit/switches/beacon" },
+                      "sim/lights/beacon_lights_toggle"));
+    EXPECT_TRUE(found(RefSource::Obj8 { aircraft.parent_path() / "objects/yoke.obj",
+                                        xplane_parse::obj::Obj8RefSourceOwned::AnimationDataref {} },
+                      "sim/joystick/yoke_roll_ratio"));
+    EXPECT_TRUE(found(RefSource::File { xplane() / "Resources/plugins/FlyWithLua/Scripts/cockpit_lights.lua" },
+                      "sim/cockpit2/switches/beacon_on"));
+    EXPECT_EQ(log.messages(Level::Warn), std::vector<std::string> {});
     const auto errors = log.messages(Level::Error);
     ASSERT_EQ(errors.size(), 1u) << "only the FIFO";
     EXPECT_TRUE(errors[0].starts_with("Error running scan action Scan file as binary: " +
