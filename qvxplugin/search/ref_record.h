@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -170,6 +171,32 @@ public:
     // pass clears it after its last record. A record whose cell is in use is skipped (a
     // DEBUG line) and reports no change.
     static bool update_value(const RefRecord& record, Instant now, UpdateStructures& scratch);
+
+    // ---- Value text (value_text.cpp) ----
+    // What the windows show and edit. None of these reads the host except `set_value`'s
+    // write; a value cell in use gives the empty text (or false) with a DEBUG line.
+
+    // The current value as text: "deprecated", "active" / "inactive" for a command, "ignored"
+    // for a withheld value, arrays as "[1,2,3]". With `fit`, floats and doubles are trimmed
+    // to `max_width` in the main font and arrays elided to it ("[1,2,3…,…]"); ints, byte data
+    // and the fixed words are never shortened.
+    [[nodiscard]] static std::string get_display_string(const RefRecord& record, bool fit, float max_width);
+    // The number of edit fields: an array's element count, byte data's byte count, 1 for a
+    // scalar, 0 for a withheld value, a command or a deprecated record.
+    [[nodiscard]] static std::size_t get_array_length(const RefRecord& record);
+    // The text one edit field starts with: element `index` (0 when absent; below
+    // `get_array_length` for arrays) of an array, the scalar, or all of byte data; never
+    // shortened.
+    [[nodiscard]] static std::string get_array_element_edit_string(const RefRecord& record,
+                                                                   std::optional<std::size_t> index);
+    // Whether `set_value` would accept the text by the value's type (always for byte data and
+    // deprecated records, never for commands and withheld values).
+    [[nodiscard]] static bool check_parseable_element(const RefRecord& record, std::string_view text);
+    // Parses the text by the value's type and writes it to the host: a scalar without an
+    // index, an array element with one, byte data either way (the text up to any NUL, then
+    // one zero byte). True when something was written. The stored value is not touched: the
+    // next refresh reads what the host kept.
+    static bool set_value(const RefRecord& record, std::string_view text, std::optional<std::size_t> index);
 
     // Lower-case name first, then name, by unsigned bytes.
     friend std::strong_ordering operator<=>(const RefRecord& a, const RefRecord& b);
