@@ -1,0 +1,722 @@
+#include "qvxplugin/plugin.h"
+
+#include "qvxscan/plan/initial.h"
+#include "support/conversion.h"
+#include "support/log.h"
+#include "xplm-zq/xplm/data_access.h"
+#include "xplm-zq/xplm/planes.h"
+#include "xplm-zq/xplm/plugin.h"
+#include "xplm-zq/xplm/utilities.h"
+#include "xplm/plugin/management.h"
+#include "zqxp/font/fonts.h"
+#include "zqxp/paths.h"
+#include "zqxp/xplog.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+namespace qvxplugin {
+
+namespace processing = xplm_zq::xplm::processing;
+namespace data_access = xplm_zq::xplm::data_access;
+using search::RefRecords;
+using search::RefSource;
+using support::Result;
+
+namespace {
+
+std::string describe_exception(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+// One step of a frame or a message: a failure escaping it is logged and the rest goes on.
+template<typename F>
+void guarded(const char* what, F&& body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        try {
+            QVX_ERROR("Error in {}: {}", what, describe_exception(std::current_exception()));
+        } catch (...) {
+        }
+    }
+}
+
+support::log::Level level_for(const prefs::QVXPrefs& prefs)
+{
+    using support::log::Level;
+    if (!prefs.debug_mode)
+        return Level::Info;
+    return prefs.debug_trace ? Level::Trace : Level::Debug;
+}
+
+Result<std::filesystem::path> xplane_folder()
+{
+    auto folder = QVX_TRY(support::with_context(xplm_zq::xplm::utilities::get_system_path(), "Error finding X-Plane"));
+    return std::filesystem::path(folder);
+}
+
+// Releases the fonts when start-up fails after building them.
+struct FontsGuard {
+    bool armed = false;
+    ~FontsGuard()
+    {
+        if (armed)
+            zqxp::font::release_fonts();
+    }
+};
+
+// Start-up steps 5 to 21; what is built is released in reverse order on a failure.
+Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::LoadedGlFunctions gl)
+{
+    // 5. Host notifications of new datarefs (message 114).
+    QVX_TRY_VOID(support::with_context(
+        xplm_zq::xplm::plugin::enable_feature("XPLM_WANTS_DATAREF_NOTIFICATIONS", true),
+        "Error enabling XPLM_WANTS_DATAREF_NOTIFICATIONS"));
+
+    // 6, 7. Preferences and log level.
+    auto prefs_path = QVX_TRY(zqxp::paths::get_prefs_path("quorvex"));
+    QVX_TRACE("Plugin init: load prefs from {}", prefs_path.string());
+    prefs::QVXPrefs prefs;
+    if (auto loaded = prefs::load_prefs(prefs_path)) {
+        prefs = std::move(*loaded);
+    } else {
+        QVX_ERROR("Error loading prefs from {}: {}", prefs_path.string(), loaded.error().full());
+        prefs = prefs::QVXPrefs {};
+    }
+    support::log::set_max_level(level_for(prefs));
+
+    // 8. Fonts.
+    QVX_TRACE("Plugin init: default font");
+    FontsGuard fonts;
+    auto font_parameters = QVX_TRY(zqxp::font::load_font_parameters());
+    fonts.armed = true;
+    QVX_TRY_VOID(zqxp::font::init_fonts(font_parameters.scale_factor, font_parameters.font_scale));
+
+    // 9. The scanner thread.
+    QVX_TRACE("Plugin init: scanner init");
+    auto scanner = support::Shared<ThreadedScanner>::make(QVX_TRY(ThreadedScanner::create()));
+
+    // 10. The catalogue (installs the crash guard).
+    auto refs = RefRecords::create(prefs.watch_list);
+    refs.set_update_rate(prefs.update_rate);
+
+    // 11. The synchronous start-up scan: ignore files and X-Plane's deprecated datarefs.
+    QVX_TRACE("Starting initial scan...");
+    auto scan_start = std::chrono::steady_clock::now();
+    auto folder = QVX_TRY(xplane_folder());
+    for (const auto& action : qvxscan::plan::initial::plan_initial_scan(folder)) {
+        auto results = action.run();
+        if (!results) {
+            QVX_ERROR("Error scanning: {}", results.error().full());
+            continue;
+        }
+        for (auto& result : *results)
+            (void)refs.add(result.names, result.source.to_ref_source());
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scan_start);
+    QVX_TRACE("Initial scan completed in {}ms", elapsed.count());
+
+    // 12.
+    auto shared_refs = support::Shared<RefRecords>::make(std::move(refs));
+
+    // 13. The plug-in-file watcher; files are added by each rescan.
+    QVX_TRACE("Plugin init: file watcher init");
+    std::optional<DebouncedWatcher> plugin_watcher;
+    WatchReceiver plugin_events;
+    if (auto created = DebouncedWatcher::create()) {
+        plugin_watcher.emplace(std::move(created->first));
+        plugin_events.emplace(std::move(created->second));
+    } else {
+        QVX_ERROR("Failed to create file watcher: {}", created.error().full());
+    }
+
+    // 14. The watcher of the host's Miscellaneous.prf (the font scale).
+    QVX_TRACE("Plugin init: prefs watcher init");
+    std::optional<DebouncedWatcher> prefs_watcher;
+    WatchReceiver prefs_events;
+    if (auto created = DebouncedWatcher::create()) {
+        prefs_watcher.emplace(std::move(created->first));
+        prefs_events.emplace(std::move(created->second));
+        if (auto misc = zqxp::paths::get_misc_prefs_path(); !misc) {
+            QVX_ERROR("Failed to create prefs file watcher: {}", misc.error().full());
+            prefs_watcher.reset();
+        } else if (std::error_code ec; !std::filesystem::exists(*misc, ec)) {
+            QVX_WARN("Misc prefs file {} does not exist", misc->string());
+        } else {
+            QVX_TRY_VOID(support::with_context(prefs_watcher->watch(*misc), "Error watching " + misc->string()));
+        }
+    } else {
+        QVX_ERROR("Failed to create file watcher: {}", created.error().full());
+    }
+
+    // 15. The object.
+    QVX_TRACE("Plugin init: plugin object");
+    auto plugin = QVXPlugin::create(QVXPlugin::Parts {
+        .prefs_path = std::move(prefs_path),
+        .prefs = std::move(prefs),
+        .refs = std::move(shared_refs),
+        .scanner = std::move(scanner),
+        .plugin_watcher = std::move(plugin_watcher),
+        .plugin_events = std::move(plugin_events),
+        .prefs_watcher = std::move(prefs_watcher),
+        .prefs_events = std::move(prefs_events),
+    });
+
+    // 17. The per-frame loop, after the flight model, from the next frame on.
+    QVX_TRACE("Plugin init: flight loop callback");
+    {
+        auto loop = FlightLoop::create(processing::Phase::AfterFlightModel, &every_flight_loop_fl, plugin.downgrade());
+        loop.schedule(-1.0f, true);
+        auto object = plugin.try_borrow_mut();
+        (*object)->set_flight_loop(std::move(loop));
+    }
+
+    // 21.
+    QVX_TRACE("Plugin init: done");
+    fonts.armed = false; // the wrapper releases them at stop
+    return std::make_unique<QVXPluginWrapper>(std::move(gl), std::move(plugin));
+}
+
+} // namespace
+
+// ---- Start-up ---------------------------------------------------------------------------
+
+Result<std::unique_ptr<QVXPluginWrapper>> QVXPluginWrapper::start()
+{
+    // 1. The host-log logger; TRACE until the preferences say otherwise.
+    (void)zqxp::xplog::init_xplog(PLUGIN_NAME);
+    support::log::set_max_level(support::log::Level::Trace);
+
+    // 2. OpenGL entry points.
+    auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
+    if (!gl) {
+        QVX_ERROR("{}", gl.error().full());
+        return std::unexpected(std::move(gl.error()));
+    }
+
+    // 3. Banner.
+    QVX_INFO("Quorvex by Tavrenko");
+    QVX_INFO("Version {}", VERSION);
+    QVX_INFO("{}", WEB_SITE);
+
+    // 4. Clear a stale OpenGL error left by whoever drew before us.
+    if (auto get_error = zqxp::gl_loader::gl().glGetError)
+        (void)get_error();
+
+    auto started = start_after_gl(std::move(*gl));
+    if (!started)
+        QVX_ERROR("{}", started.error().full());
+    return started;
+}
+
+QVXPlugin::QVXPlugin(Parts parts)
+    : prefs_path(std::move(parts.prefs_path))
+    , prefs(support::Shared<prefs::QVXPrefs>::make(std::move(parts.prefs)))
+    , refs(std::move(parts.refs))
+    , scanner(std::move(parts.scanner))
+    , windows(support::Shared<std::vector<WindowRef>>::make())
+    , search_windows(support::Shared<std::vector<WindowRef>>::make())
+    , ref_windows(support::Shared<std::vector<std::pair<support::Shared<search::RefRecord>, WindowRef>>>::make())
+    , plugin_watcher(support::Shared<std::optional<DebouncedWatcher>>::make(std::move(parts.plugin_watcher)))
+    , plugin_events(support::Shared<WatchReceiver>::make(std::move(parts.plugin_events)))
+    , prefs_watcher(support::Shared<std::optional<DebouncedWatcher>>::make(std::move(parts.prefs_watcher)))
+    , prefs_events(support::Shared<WatchReceiver>::make(std::move(parts.prefs_events)))
+    , flags(support::Shared<PluginFlags>::make())
+    , pending_registrations(support::Shared<std::vector<PendingRegistration>>::make())
+{
+}
+
+support::Shared<QVXPlugin> QVXPlugin::create(Parts parts)
+{
+    auto plugin = support::Shared<QVXPlugin>::make(std::move(parts));
+    (*plugin.try_borrow_mut())->self_ref = plugin.downgrade();
+    return plugin;
+}
+
+// ---- Saving and shutdown ----------------------------------------------------------------
+
+Result<void> QVXPlugin::write_prefs() const
+{
+    auto catalogue = refs->try_borrow();
+    auto settings = prefs.try_borrow_mut();
+    if (!catalogue || !settings)
+        return std::unexpected(support::Error("the preferences or the catalogue are in use"));
+    auto& watch_list = (*settings)->watch_list;
+    watch_list.clear();
+    for (const auto& record : (*catalogue)->watch_list())
+        watch_list.push_back(search::record_name(record));
+    for (const auto& name : (*catalogue)->watch_pending())
+        watch_list.push_back(name);
+    return prefs::save_prefs(**settings, prefs_path);
+}
+
+Result<void> QVXPlugin::write_all_refs() const
+{
+    auto folder = QVX_TRY(xplane_folder()) / "Output" / "preferences";
+    auto catalogue = refs->try_borrow();
+    if (!catalogue)
+        return std::unexpected(support::Error("the catalogue is in use"));
+    return (*catalogue)->save_to_file(folder / "qvx_last_run_datarefs.txt", folder / "qvx_last_run_commandrefs.txt");
+}
+
+QVXPlugin::~QVXPlugin()
+{
+    if (m_save_on_release) {
+        QVX_TRACE("Plugin saving windows");
+        guarded("saving the preferences", [&] {
+            QVX_TRACE("Plugin saving preferences file");
+            if (auto saved = write_prefs(); !saved)
+                QVX_ERROR("Error saving preferences file to {}: {}", prefs_path.string(), saved.error().full());
+        });
+        guarded("saving the last-run files", [&] {
+            QVX_TRACE("Plugin saving all refs files");
+            if (auto saved = write_all_refs(); !saved)
+                QVX_ERROR("Error writing datarefs and commands to their respective files: {}", saved.error().full());
+        });
+    }
+    QVX_TRACE("Plugin dropping.");
+    // In declaration order: registrations with the host go first, then the catalogue, then
+    // the scanner (told to stop and joined), the window lists and the watchers.
+    prefs_path.clear();
+    menu.reset();
+    provided_datarefs.reset();
+    flight_loop.reset();
+    refs.reset();
+    scanner.reset();
+    if (auto list = windows.try_borrow_mut())
+        (*list)->clear();
+    if (auto list = search_windows.try_borrow_mut())
+        (*list)->clear();
+    if (auto list = ref_windows.try_borrow_mut())
+        (*list)->clear();
+    if (auto watcher = plugin_watcher.try_borrow_mut())
+        (*watcher)->reset();
+    if (auto events = plugin_events.try_borrow_mut())
+        (*events)->reset();
+    if (auto watcher = prefs_watcher.try_borrow_mut())
+        (*watcher)->reset();
+    if (auto events = prefs_events.try_borrow_mut())
+        (*events)->reset();
+}
+
+QVXPluginWrapper::~QVXPluginWrapper()
+{
+    // The object saves and lets its members go; the fonts' textures are deleted while
+    // OpenGL is still loaded (m_gl goes after this body).
+    m_plugin.reset();
+    zqxp::font::release_fonts();
+}
+
+// ---- The per-frame loop -----------------------------------------------------------------
+
+processing::NextFlightLoop every_flight_loop_fl(float, float, int, support::Weak<QVXPlugin>& weak)
+{
+    guarded("the flight loop", [&] {
+        auto plugin = weak.lock();
+        if (!plugin)
+            return;
+        auto object = plugin->try_borrow();
+        if (!object) {
+            QVX_DEBUG("Plugin object busy; skipping this frame");
+            return;
+        }
+        (*object)->every_frame();
+    });
+    support::log::flush();
+    return processing::NextFrame {};
+}
+
+void QVXPlugin::every_frame() const
+{
+    // Step 1 (the watch window) comes with the watch window itself.
+    guarded("the plug-in file step", [&] { step_plugin_files(); });
+    guarded("the Miscellaneous.prf step", [&] { step_misc_prefs(); });
+    guarded("the rescan step", [&] { step_rescan(); });
+    guarded("the new aircraft step", [&] { step_new_aircraft(); });
+    guarded("the scan results step", [&] { step_scan_results(); });
+    guarded("the values step", [&] { step_values(); });
+    guarded("the window update step", [&] { step_window_updates(); });
+    guarded("the closed windows step", [&] { step_forget_closed(); });
+}
+
+void QVXPlugin::for_each_live_window(const auto& f) const
+{
+    auto list = windows.try_borrow();
+    if (!list)
+        return;
+    for (const auto& weak : **list)
+        if (auto window = weak.lock())
+            f(*window);
+}
+
+void QVXPlugin::scan_users_aircraft() const
+{
+    auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
+    if (!aircraft) {
+        QVX_ERROR("Error getting current aircraft model: {}", aircraft.error().message());
+        return;
+    }
+    QVX_DEBUG("New aircraft path at {}", aircraft->path);
+    auto owner = scanner->try_borrow_mut();
+    if (!owner)
+        return;
+    if (auto queued = (*owner)->scan_aircraft(aircraft->path); !queued)
+        QVX_ERROR("Error scanning aircraft: {}", queued.error().full());
+}
+
+void QVXPlugin::step_plugin_files() const
+{
+    auto events = plugin_events.try_borrow_mut();
+    if (!events || !**events)
+        return;
+    while (true) {
+        auto message = (**events)->try_recv();
+        if (!message) {
+            if (message.error() == support::TryRecvError::Disconnected) {
+                (*events)->reset();
+                if (auto watcher = plugin_watcher.try_borrow_mut())
+                    (*watcher)->reset();
+            }
+            return;
+        }
+        QVX_DEBUG("File changed event: {}", debug_text(*message));
+        bool reload = false;
+        if (auto settings = prefs.try_borrow())
+            reload = (*settings)->auto_reload_plugins;
+        if (reload) {
+            xplm_zq::xplm::plugin::reload_plugins();
+            auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
+            if (!aircraft) {
+                QVX_ERROR("Error getting current aircraft model: {}", aircraft.error().message());
+            } else if (auto owner = scanner->try_borrow_mut()) {
+                if (auto queued = (*owner)->scan_aircraft(aircraft->path); !queued)
+                    QVX_ERROR("Error scanning aircraft: {}", queued.error().full());
+            }
+        }
+    }
+}
+
+void QVXPlugin::step_misc_prefs() const
+{
+    auto events = prefs_events.try_borrow_mut();
+    if (!events || !**events)
+        return;
+    while (true) {
+        auto message = (**events)->try_recv();
+        if (!message) {
+            if (message.error() == support::TryRecvError::Disconnected) {
+                (*events)->reset();
+                if (auto watcher = prefs_watcher.try_borrow_mut())
+                    (*watcher)->reset();
+            }
+            return;
+        }
+        QVX_DEBUG("Prefs file changed: {}", debug_text(*message));
+        QVX_TRACE("Reloading fonts");
+        if (auto parameters = zqxp::font::load_font_parameters(); !parameters)
+            QVX_ERROR("Failed to load font parameters: {}", parameters.error().full());
+        else if (auto built = zqxp::font::init_fonts(parameters->scale_factor, parameters->font_scale); !built)
+            QVX_ERROR("Failed to reload fonts (init_fonts()): {}", built.error().full());
+        QVX_TRACE("Redrawing windows");
+        for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
+            auto top = window.try_borrow();
+            if (!top)
+                return;
+            auto toolkit = (*top)->get_window();
+            if (auto w = toolkit.try_borrow_mut())
+                (*w)->font_changed();
+        });
+    }
+}
+
+void QVXPlugin::step_rescan() const
+{
+    {
+        auto state = flags.try_borrow_mut();
+        if (!state || !(*state)->rescan_requested)
+            return;
+        (*state)->rescan_requested = false;
+    }
+    if (auto watcher = plugin_watcher.try_borrow_mut(); watcher && **watcher) {
+        auto plugins = xplm::plugin::management::all_plugins();
+        while (auto plugin = plugins.next()) {
+            auto path = plugin->path();
+            if (auto watched = (**watcher)->watch(path); !watched)
+                QVX_ERROR("Failed to watch file {}: {}", path.string(), watched.error().full());
+        }
+    }
+    if (auto owner = scanner->try_borrow_mut()) {
+        if (auto queued = (*owner)->scan_initial(); !queued) {
+            QVX_ERROR("Error scanning initial:");
+            for (const auto& cause : queued.error().chain())
+                QVX_ERROR("because: {}", cause);
+        }
+    }
+    datarefs_added();
+}
+
+void QVXPlugin::step_new_aircraft() const
+{
+    {
+        auto state = flags.try_borrow_mut();
+        if (!state || !(*state)->new_aircraft)
+            return;
+        (*state)->new_aircraft = false;
+    }
+    QVX_TRACE("New aircraft");
+    scan_users_aircraft();
+}
+
+void QVXPlugin::step_scan_results() const
+{
+    bool datarefs_pending = false;
+    if (auto state = flags.try_borrow_mut()) {
+        datarefs_pending = (*state)->datarefs_pending;
+        (*state)->datarefs_pending = false;
+    }
+    if (datarefs_pending)
+        datarefs_added();
+    auto catalogue = refs->try_borrow_mut();
+    if (!catalogue)
+        return;
+    // Registrations that arrived while the catalogue was busy.
+    if (auto pending = pending_registrations.try_borrow_mut(); pending && !(*pending)->empty()) {
+        auto taken = std::move(**pending);
+        (*pending)->clear();
+        pending.reset(); // a value read inside add may queue more
+        for (auto& registration : taken)
+            (void)(*catalogue)->add(std::span(&registration.name, 1), registration.source);
+    }
+    auto owner = scanner->try_borrow_mut();
+    if (!owner)
+        return;
+    while (auto batch = (*owner)->get_results())
+        (void)(*catalogue)->add(batch->names, batch->source);
+}
+
+void QVXPlugin::step_values() const
+{
+    bool needed = !watch_window.expired();
+    if (auto list = search_windows.try_borrow(); list && !(*list)->empty())
+        needed = true;
+    if (auto list = ref_windows.try_borrow(); list && !(*list)->empty())
+        needed = true;
+    if (!needed)
+        return;
+    std::vector<support::Shared<search::RefRecord>> changed;
+    {
+        auto catalogue = refs->try_borrow();
+        if (!catalogue)
+            return;
+        changed = (*catalogue)->update_values();
+    }
+    if (auto catalogue = refs->try_borrow_mut())
+        (*catalogue)->update_search(changed);
+}
+
+void QVXPlugin::step_window_updates() const
+{
+    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
+        if (auto top = window.try_borrow_mut())
+            (*top)->update_every_frame();
+    });
+}
+
+void QVXPlugin::step_forget_closed() const
+{
+    if (auto list = windows.try_borrow_mut())
+        std::erase_if(**list, [](const WindowRef& w) { return w.expired(); });
+    if (auto list = search_windows.try_borrow_mut())
+        std::erase_if(**list, [](const WindowRef& w) { return w.expired(); });
+    if (auto list = ref_windows.try_borrow_mut())
+        std::erase_if(**list, [](const auto& entry) { return entry.second.expired(); });
+}
+
+void QVXPlugin::datarefs_added() const
+{
+    auto catalogue = refs->try_borrow_mut();
+    auto state = flags.try_borrow_mut();
+    if (!catalogue || !state) {
+        // Sent from inside our own use of the catalogue: the next frame takes them in.
+        QVX_DEBUG("Catalogue busy; taking in new datarefs at the next frame");
+        if (state)
+            (*state)->datarefs_pending = true;
+        return;
+    }
+    auto count = static_cast<std::uint64_t>(std::max(0, data_access::DataRef::count_datarefs()));
+    auto& last = (*state)->last_dataref_count;
+    QVX_TRACE("Datarefs added: {} -> {}", last, count);
+    if (count <= last)
+        return;
+    auto raw = data_access::DataRef::get_datarefs_by_index(static_cast<int>(last), static_cast<int>(count - last));
+    last += raw.size();
+    state.reset();
+    std::vector<data_access::DataRef> handles;
+    handles.reserve(raw.size());
+    for (auto handle : raw)
+        if (handle)
+            handles.emplace_back(handle);
+    (void)(*catalogue)->add_datarefs(handles, RefSource::XplaneNotification {});
+}
+
+// ---- Messages ---------------------------------------------------------------------------
+
+void QVXPlugin::plane_loaded(std::intptr_t index) const
+{
+    auto plane = static_cast<std::int32_t>(index);
+    QVX_TRACE("Plugin message: plane {} loaded", plane);
+    if (plane != 0)
+        return;
+    if (auto state = flags.try_borrow_mut())
+        (*state)->new_aircraft = true;
+}
+
+void QVXPlugin::entered_vr() const
+{
+    QVX_TRACE("Plugin message: entering VR");
+    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
+        auto top = window.try_borrow_mut();
+        if (!top)
+            return;
+        auto toolkit = (*top)->get_window();
+        if (auto w = toolkit.try_borrow_mut())
+            (*w)->enter_vr();
+    });
+}
+
+void QVXPlugin::exiting_vr() const
+{
+    QVX_TRACE("Plugin message: exiting VR");
+    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
+        auto top = window.try_borrow_mut();
+        if (!top)
+            return;
+        auto toolkit = (*top)->get_window();
+        if (auto w = toolkit.try_borrow_mut())
+            (*w)->exit_vr();
+    });
+}
+
+void QVXPlugin::register_name(int from, std::intptr_t param) const
+{
+    const auto* text = reinterpret_cast<const char*>(param);
+    if (!text)
+        return;
+    auto name = support::conversion::string_from_cstr(text);
+    if (!name) {
+        QVX_DEBUG("Error interpreting dataref from message: {}", name.error().message());
+        return;
+    }
+    QVX_TRACE("Got message about a dataref or command: {}", *name);
+    RefSource source { RefSource::UserMessage { RefSource::Plugin(from) } };
+    auto catalogue = refs->try_borrow_mut();
+    if (!catalogue) {
+        // Another plug-in's accessor, run by our own value read, sent it: add it next frame.
+        QVX_DEBUG("Catalogue busy; registering {} at the next frame", *name);
+        if (auto pending = pending_registrations.try_borrow_mut())
+            (*pending)->push_back(PendingRegistration { std::move(*name), std::move(source) });
+        return;
+    }
+    (void)(*catalogue)->add(std::span(&*name, 1), source);
+}
+
+void QVXPlugin::custom_message(int from, std::uint32_t message, std::intptr_t param) const
+{
+    if (message == MSG_ADD_DATAREF || message == MSG_ADD_DATAREF_ALT) {
+        register_name(from, param);
+        return;
+    }
+    if (message == MSG_SEARCH) {
+        QVX_DEBUG("Search request from plugin {} not answered by this build", from);
+        return;
+    }
+    std::string name;
+    if (auto info = xplm_zq::xplm::plugin::Plugin(from).get_info(); !info) {
+        QVX_DEBUG("Error getting plugin info: {}", info.error().message());
+    } else {
+        name = std::move(info->name);
+    }
+    // The host names no plug-in it does not know.
+    if (name.empty())
+        name = "Unknown (" + std::to_string(from) + ")";
+    QVX_DEBUG("Received unexpected message from plugin: {} message {} param {:x}", name, message,
+              static_cast<std::uintptr_t>(param));
+}
+
+// ---- The wrapper's operations -----------------------------------------------------------
+
+xplm::plugin::PluginInfo QVXPluginWrapper::info()
+{
+    if (m_info)
+        return *m_info;
+    bool impersonate = false;
+    if (auto settings = m_plugin->try_borrow())
+        if (auto p = (*settings)->get_prefs().try_borrow())
+            impersonate = (*p)->impersonate_dre;
+    if (impersonate && !xplm::plugin::management::plugin_with_signature(DRE_SIGNATURE)) {
+        QVX_INFO("Impersonating DataRefEditor");
+        m_info = xplm::plugin::PluginInfo { DRE_NAME, DRE_SIGNATURE, DRE_DESCRIPTION };
+    } else {
+        m_info = xplm::plugin::PluginInfo { PLUGIN_NAME, PLUGIN_SIGNATURE, PLUGIN_DESCRIPTION };
+    }
+    return *m_info;
+}
+
+namespace {
+
+template<typename F>
+void with_object(const std::optional<support::Shared<QVXPlugin>>& plugin, const char* what, F&& f)
+{
+    guarded(what, [&] {
+        if (!plugin)
+            return;
+        auto object = plugin->try_borrow();
+        if (!object) {
+            QVX_DEBUG("Plugin object busy; ignoring {}", what);
+            return;
+        }
+        f(**object);
+    });
+}
+
+} // namespace
+
+void QVXPluginWrapper::plane_loaded(std::intptr_t index)
+{
+    with_object(m_plugin, "the plane loaded message", [&](const QVXPlugin& p) { p.plane_loaded(index); });
+}
+
+void QVXPluginWrapper::entered_vr()
+{
+    with_object(m_plugin, "the entering VR message", [](const QVXPlugin& p) { p.entered_vr(); });
+}
+
+void QVXPluginWrapper::exiting_vr()
+{
+    with_object(m_plugin, "the exiting VR message", [](const QVXPlugin& p) { p.exiting_vr(); });
+}
+
+void QVXPluginWrapper::datarefs_added()
+{
+    with_object(m_plugin, "the datarefs added message", [](const QVXPlugin& p) {
+        QVX_TRACE("Plugin message: datarefs added");
+        p.datarefs_added();
+    });
+}
+
+void QVXPluginWrapper::custom_message(int from, std::uint32_t message, std::intptr_t param)
+{
+    with_object(m_plugin, "a plug-in message", [&](const QVXPlugin& p) { p.custom_message(from, message, param); });
+}
+
+} // namespace qvxplugin

@@ -1,0 +1,216 @@
+// The plug-in object: what owns the plug-in's state from the host's start call to its stop
+// call, and the thin wrapper that the entry layer keeps in its store.
+//
+// `QVXPluginWrapper::start` builds everything in a fixed order (logger, OpenGL entry points,
+// banner, host feature, preferences and log level, fonts, scanner thread, catalogue and the
+// synchronous start-up scan, file watchers, the object, its flight loop); a step that cannot
+// do without its piece fails the start and releases what was built so far. The wrapper then
+// answers the identity and hands every message to the object.
+//
+// The object is held strongly only by the wrapper. Its flight loop (and, later, windows,
+// menu items, command handlers and dataref accessors) hold weak references and do nothing
+// once it is gone. Members are accessed through their own cells, briefly, so a message that
+// arrives while the frame is in progress (another plug-in's dataref accessor run by our
+// value read) finds the object usable; a member that is busy defers the work or answers
+// neutrally, never aborts.
+//
+// Releasing the object saves the preferences and the last-run lists, then lets the members
+// go in declaration order (see ~QVXPlugin).
+//
+// All log records carry the target qvxplugin::plugin.
+#pragma once
+
+#include "qvxplugin/plugin_parts.h"
+#include "qvxplugin/search/ref_record.h"
+#include "qvxplugin/search/ref_records.h"
+#include "qvxplugin/search/ref_source.h"
+#include "qvxplugin/threaded_scanner.h"
+#include "support/contract.h"
+#include "support/error.h"
+#include "support/shared.h"
+#include "xplm-zq/xplm/processing.h"
+#include "xplm/plugin.h"
+#include "zqxp/gl_loader.h"
+#include "zqxp/xplane_ui/fs_window.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvxplugin {
+
+inline constexpr const char* PLUGIN_NAME = "Quorvex";
+inline constexpr const char* PLUGIN_SIGNATURE = "com.tavrenko.quorvex";
+inline constexpr const char* PLUGIN_DESCRIPTION = "View and edit X-Plane Datarefs";
+inline constexpr const char* DRE_NAME = "DataRefEditor";
+inline constexpr const char* DRE_SIGNATURE = "xplanesdk.examples.DataRefEditor";
+inline constexpr const char* DRE_DESCRIPTION = "A plugin that shows all data refs!.";
+inline constexpr const char* VERSION = "2.5.0-b1";
+inline constexpr const char* WEB_SITE = "https://quorvex.tavrenko.com/";
+
+// Plug-in message ids other plug-ins send us.
+inline constexpr std::uint32_t MSG_ADD_DATAREF = 0x01000000;
+inline constexpr std::uint32_t MSG_ADD_DATAREF_ALT = 0x01000099;
+inline constexpr std::uint32_t MSG_SEARCH = 0x51565853; // "QVXS"
+
+// A member filled exactly once during start-up. Filling it again is a defect of start-up:
+// the first value stays.
+template<typename T>
+class SetOnce {
+public:
+    void set(T value)
+    {
+        if (!QVX_REQUIRE(!m_value.has_value(), "Plugin object can't be initialized twice"))
+            return;
+        m_value.emplace(std::move(value));
+    }
+    [[nodiscard]] bool is_set() const { return m_value.has_value(); }
+    [[nodiscard]] T* get() { return m_value ? &*m_value : nullptr; }
+    void reset() { m_value.reset(); }
+
+private:
+    std::optional<T> m_value;
+};
+
+class QVXPlugin;
+using FlightLoop = xplm_zq::xplm::processing::FlightLoop<support::Weak<QVXPlugin>>;
+using WindowRef = support::Weak<zqxp::xplane_ui::FSWindow>;
+
+// The plain values the loop and the messages change.
+struct PluginFlags {
+    std::uint64_t last_dataref_count = 0; // host datarefs already taken in
+    bool rescan_requested = true;         // the first frame rescans everything
+    bool new_aircraft = true;             // … and scans the user's aircraft
+    bool datarefs_pending = false;        // a 114 that found the catalogue busy
+};
+
+// A registration message that found the catalogue busy, added at the next frame.
+struct PendingRegistration {
+    std::string name;
+    search::RefSource source;
+};
+
+class QVXPlugin {
+public:
+    // What start-up built before the object (steps 1 to 14).
+    struct Parts {
+        std::filesystem::path prefs_path;
+        prefs::QVXPrefs prefs;
+        support::Shared<search::RefRecords> refs;
+        support::Shared<ThreadedScanner> scanner;
+        std::optional<DebouncedWatcher> plugin_watcher;
+        WatchReceiver plugin_events;
+        std::optional<DebouncedWatcher> prefs_watcher;
+        WatchReceiver prefs_events;
+    };
+
+    // The object behind its shared handle, with `self_ref` set.
+    [[nodiscard]] static support::Shared<QVXPlugin> create(Parts parts);
+
+    explicit QVXPlugin(Parts parts);
+    QVXPlugin(const QVXPlugin&) = delete;
+    QVXPlugin& operator=(const QVXPlugin&) = delete;
+    // Saves (unless `discard_on_release` was called), then releases the members in
+    // declaration order.
+    ~QVXPlugin();
+
+    // Writes quorvex.json: the watched names first, then the saved names no record has met.
+    [[nodiscard]] support::Result<void> write_prefs() const;
+    // Writes both last-run lists into <X-Plane>/Output/preferences/.
+    [[nodiscard]] support::Result<void> write_all_refs() const;
+
+    // Takes in the host datarefs registered since the last call.
+    void datarefs_added() const;
+
+    // One frame (the flight loop's body, each step behind its own guard).
+    void every_frame() const;
+
+    // Messages.
+    void plane_loaded(std::intptr_t index) const;
+    void entered_vr() const;
+    void exiting_vr() const;
+    void custom_message(int from, std::uint32_t message, std::intptr_t param) const;
+
+    // A start that failed after the object existed: release without saving, so the previous
+    // run's files stay as they were.
+    void discard_on_release() { m_save_on_release = false; }
+
+    void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }
+
+    // ---- what tests and later parts read
+    [[nodiscard]] const support::Shared<prefs::QVXPrefs>& get_prefs() const { return prefs; }
+    [[nodiscard]] const support::Shared<search::RefRecords>& catalogue() const { return *refs; }
+
+private:
+    void step_plugin_files() const;
+    void step_misc_prefs() const;
+    void step_rescan() const;
+    void step_new_aircraft() const;
+    void step_scan_results() const;
+    void step_values() const;
+    void step_window_updates() const;
+    void step_forget_closed() const;
+    void register_name(int from, std::intptr_t param) const;
+    void scan_users_aircraft() const;
+    void for_each_live_window(const auto& f) const;
+
+    // Declaration order is release order (~QVXPlugin lets them go one by one).
+    std::filesystem::path prefs_path;
+    support::Shared<prefs::QVXPrefs> prefs;
+    SetOnce<int> menu;              // the Plugins submenu, once it exists
+    SetOnce<int> provided_datarefs; // the own commands and datarefs, once they exist
+    SetOnce<FlightLoop> flight_loop;
+    std::optional<support::Shared<search::RefRecords>> refs;
+    std::optional<support::Shared<ThreadedScanner>> scanner;
+    support::Shared<std::vector<WindowRef>> windows;
+    support::Shared<std::vector<WindowRef>> search_windows;
+    support::Shared<std::vector<std::pair<support::Shared<search::RefRecord>, WindowRef>>> ref_windows;
+    support::Shared<std::optional<DebouncedWatcher>> plugin_watcher;
+    support::Shared<WatchReceiver> plugin_events;
+    support::Shared<std::optional<DebouncedWatcher>> prefs_watcher;
+    support::Shared<WatchReceiver> prefs_events;
+    support::Weak<QVXPlugin> self_ref;
+    WindowRef watch_window;
+    WindowRef command_log_window;
+
+    support::Shared<PluginFlags> flags;
+    support::Shared<std::vector<PendingRegistration>> pending_registrations;
+    bool m_save_on_release = true;
+};
+
+// The plug-in as the entry layer sees it.
+class QVXPluginWrapper final : public xplm::plugin::Plugin {
+public:
+    // Start-up, steps 1 to 21.
+    [[nodiscard]] static support::Result<std::unique_ptr<QVXPluginWrapper>> start();
+
+    QVXPluginWrapper(zqxp::gl_loader::LoadedGlFunctions gl, support::Shared<QVXPlugin> plugin)
+        : m_gl(std::move(gl))
+        , m_plugin(std::move(plugin))
+    {
+    }
+    // Releases the object (saving), then the fonts while OpenGL is still loaded.
+    ~QVXPluginWrapper() override;
+
+    [[nodiscard]] xplm::plugin::PluginInfo info() override;
+    void plane_loaded(std::intptr_t index) override;
+    void entered_vr() override;
+    void exiting_vr() override;
+    void datarefs_added() override;
+    void custom_message(int from, std::uint32_t message, std::intptr_t param) override;
+
+    [[nodiscard]] const support::Shared<QVXPlugin>& plugin() const { return *m_plugin; }
+
+private:
+    zqxp::gl_loader::LoadedGlFunctions m_gl; // declared first: goes last
+    std::optional<support::Shared<QVXPlugin>> m_plugin;
+    std::optional<xplm::plugin::PluginInfo> m_info; // chosen once
+};
+
+// The flight loop's callback: one frame, always asking for the next.
+xplm_zq::xplm::processing::NextFlightLoop every_flight_loop_fl(float, float, int, support::Weak<QVXPlugin>& plugin);
+
+} // namespace qvxplugin

@@ -1,0 +1,93 @@
+#include "qvxplugin/plugin_parts.h"
+
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace qvxplugin::prefs {
+
+support::Result<QVXPrefs> load_prefs(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::unexpected(support::Error(std::strerror(errno)).context("opening " + path.string()));
+    return std::unexpected(support::Error("this build does not read the preferences file"));
+}
+
+namespace {
+
+void append_string(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+support::Result<void> save_prefs(const QVXPrefs& prefs, const std::filesystem::path& path)
+{
+    auto flag = [](bool b) { return b ? "true" : "false"; };
+    std::string out = "{\n";
+    out += std::string("  \"auto_reload_plugins\": ") + flag(prefs.auto_reload_plugins) + ",\n";
+    out += std::string("  \"impersonate_dre\": ") + flag(prefs.impersonate_dre) + ",\n";
+    out += std::string("  \"debug_mode\": ") + flag(prefs.debug_mode) + ",\n";
+    out += std::string("  \"debug_trace\": ") + flag(prefs.debug_trace) + ",\n";
+    char rate[32];
+    auto [end, ec] = std::to_chars(rate, rate + sizeof rate, prefs.update_rate);
+    std::string rate_text(rate, end);
+    if (rate_text.find_first_of(".e") == std::string::npos)
+        rate_text += ".0";
+    out += "  \"update_rate\": " + rate_text + ",\n";
+    out += "  \"watch_list\": [";
+    for (std::size_t i = 0; i < prefs.watch_list.size(); ++i) {
+        out += i == 0 ? "\n    " : ",\n    ";
+        append_string(out, prefs.watch_list[i]);
+    }
+    out += prefs.watch_list.empty() ? "]\n}" : "\n  ]\n}";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return std::unexpected(support::Error(std::strerror(errno)).context("opening " + path.string()));
+    file << out;
+    if (!file.flush())
+        return std::unexpected(support::Error("write failed").context("writing " + path.string()));
+    return {};
+}
+
+} // namespace qvxplugin::prefs
+
+namespace qvxplugin {
+
+std::string debug_text(const WatchMessage& message)
+{
+    if (const auto* error = std::get_if<support::Error>(&message))
+        return "Err(" + error->full() + ")";
+    std::string text = "Ok([";
+    const auto& paths = std::get<WatchEvents>(message).paths;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        text += (i ? ", \"" : "\"") + paths[i].string() + "\"";
+    return text + "])";
+}
+
+support::Result<std::pair<DebouncedWatcher, support::Receiver<WatchMessage>>> DebouncedWatcher::create()
+{
+    auto [sender, receiver] = support::make_channel<WatchMessage>();
+    return std::pair { DebouncedWatcher {}, std::move(receiver) }; // the sender goes: nothing is reported
+}
+
+support::Result<void> DebouncedWatcher::watch(const std::filesystem::path&) { return {}; }
+
+} // namespace qvxplugin
