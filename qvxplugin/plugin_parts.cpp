@@ -5,15 +5,60 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace qvxplugin::prefs {
 
+namespace {
+
+// The value after `"key":`, if the text has the key.
+std::optional<std::string_view> value_of(std::string_view text, std::string_view key)
+{
+    std::string quoted = "\"" + std::string(key) + "\"";
+    auto at = text.find(quoted);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    auto rest = text.substr(at + quoted.size());
+    auto start = rest.find_first_not_of(" \t\r\n:");
+    if (start == std::string_view::npos)
+        return std::string_view {};
+    return rest.substr(start);
+}
+
+support::Result<bool> read_flag(std::string_view text, std::string_view key, bool missing)
+{
+    auto value = value_of(text, key);
+    if (!value)
+        return missing;
+    if (value->starts_with("true"))
+        return true;
+    if (value->starts_with("false"))
+        return false;
+    return std::unexpected(support::Error("invalid type for " + std::string(key) + ", expected a boolean"));
+}
+
+} // namespace
+
+// The flags and the update rate only; the rest of the record keeps its defaults.
 support::Result<QVXPrefs> load_prefs(const std::filesystem::path& path)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::unexpected(support::Error(std::strerror(errno)).context("opening " + path.string()));
-    return std::unexpected(support::Error("this build does not read the preferences file"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QVXPrefs prefs;
+    prefs.auto_reload_plugins = QVX_TRY(read_flag(text, "auto_reload_plugins", true));
+    prefs.impersonate_dre = QVX_TRY(read_flag(text, "impersonate_dre", true));
+    prefs.debug_mode = QVX_TRY(read_flag(text, "debug_mode", false));
+    prefs.debug_trace = QVX_TRY(read_flag(text, "debug_trace", false));
+    if (auto rate = value_of(text, "update_rate")) {
+        auto [end, ec] = std::from_chars(rate->data(), rate->data() + rate->size(), prefs.update_rate);
+        if (ec != std::errc {})
+            return std::unexpected(support::Error("invalid type for update_rate, expected a number"));
+    }
+    return prefs;
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // The pieces the plug-in object is built from that live in their own modules: the
 // preferences record and its file, and the debounced file watchers with their channels.
 //
-// Until those modules exist the plug-in object uses the small forms below: the preferences
-// file is never read (every start takes the first-run record) and is written with the
-// settings this build knows; no file is watched, so both watcher channels have no sender.
+// Until those modules exist the plug-in object uses the small forms below: of the preferences
+// file only the four flags and the update rate are read and written; no file is watched, so
+// both watcher channels have no sender.
 #pragma once
 
 #include "support/channel.h"

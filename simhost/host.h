@@ -211,6 +211,8 @@ public:
     [[nodiscard]] const std::vector<std::string>& reports() const;
     [[nodiscard]] int debug_strings_off_main_thread() const;
     [[nodiscard]] int reload_scenery_calls() const;
+    // Plug-in reloads carried out (XPLMReloadPlugins, deferred to the end of its callback).
+    [[nodiscard]] int plugin_reloads() const { return m_plugin_reloads; }
     [[nodiscard]] std::optional<std::string> users_aircraft_set() const; // last XPLMSetUsersAircraft
 
     [[nodiscard]] const HostConfig& config() const { return m_config; }
@@ -259,6 +261,7 @@ private:
     bool m_display_up = false;
     std::int64_t m_frames = 0;
     int m_reload_scenery_calls = 0;
+    int m_plugin_reloads = 0;
     std::filesystem::path m_users_aircraft;
     std::optional<std::string> m_users_aircraft_set;
 };

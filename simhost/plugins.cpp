@@ -9,6 +9,8 @@
 #include "simhost/processing.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -159,13 +161,17 @@ void stop_plugin(Host& host, XPLMPluginID id)
     if (!entry || !entry->stop)
         return;
     auto stop = entry->stop;
+    auto started = std::chrono::steady_clock::now();
     {
         CallingPlugin calling(id);
         stop();
     }
+    auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::string who = "plug-in " + std::to_string(id);
     if ((entry = host.plugins().by_id(id)) && !entry->signature.empty())
         who += " (" + entry->signature + ")";
+    // How long the simulator would have waited at quit or reload.
+    std::fprintf(stderr, "simhost: XPluginStop of %s took %.1f ms\n", who.c_str(), took);
     for (const auto& name : host.datarefs().orphan_all_of(id))
         host.report(who + " left dataref accessor registered at stop: " + name);
     for (const auto& text : host.flight_loops().drop_all_of(id))
@@ -227,6 +233,7 @@ void Host::reload_plugins()
 {
     // As X-Plane does it: every plug-in disabled, then stopped, then unloaded, then each
     // loaded, started and enabled again. A plug-in keeps its id across the reload.
+    ++m_plugin_reloads;
     auto ids = m_plugins->loaded();
     for (auto id : ids)
         disable_plugin(*this, id);

@@ -51,3 +51,10 @@ if(TARGET simhost AND QUORVEX_BUILD_TESTS)
     set_tests_properties(simhost_runner_fails PROPERTIES
         PASS_REGULAR_EXPRESSION "fails.txt:2: expected Log.txt to contain \"a line nobody writes\"")
 endif()
+
+# The messenger: sends name registrations, search requests and other ids to another plug-in
+# under its own id, also from inside its callbacks (messenger/messenger.h).
+quorvex_add_plugin(simhost_messenger OUTPUT_NAME simhost_messenger
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/messenger/messenger.cpp
+    LIBS xplm_sdk)
+target_include_directories(simhost_messenger PRIVATE ${CMAKE_SOURCE_DIR})
