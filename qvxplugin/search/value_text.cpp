@@ -95,8 +95,7 @@ bool magnitude_at_least_one(std::string_view text)
     long long lead = 0;
     bool found = false;
     std::size_t i = 0;
-    std::size_t integer_digits = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i, ++integer_digits) {
+    for (; i < text.size() && is_digit(text[i]); ++i) {
         if (!found && text[i] != '0') {
             found = true;
             lead = 0;

@@ -91,7 +91,7 @@ void number_text_table()
 void parse_table()
 {
     // Each row: the text and what it gives as a float, a double and an int (nothing when
-    // rejected). Doubles are compared as floats widened where the row gives one value.
+    // rejected); the signs of zeros and infinities count.
     struct Row {
         const char* text;
         std::optional<float> f;
