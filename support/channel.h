@@ -15,6 +15,7 @@
 // receiver goes are destroyed with the channel.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -131,6 +132,16 @@ public:
     {
         std::unique_lock lock(m_state->mutex);
         m_state->arrived.wait(lock, [&] { return !m_state->queue.empty() || !m_state->sender_alive; });
+        return take(lock);
+    }
+
+    // The oldest message, waiting at most `timeout` for one; none when nothing came in time
+    // or the queue is empty and the sender gone.
+    template<typename Rep, typename Period>
+    [[nodiscard]] std::optional<T> recv_for(std::chrono::duration<Rep, Period> timeout)
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->arrived.wait_for(lock, timeout, [&] { return !m_state->queue.empty() || !m_state->sender_alive; });
         return take(lock);
     }
 

@@ -57,5 +57,21 @@ TEST(Channel, DiscardPendingDropsWhatWasNotYetReceived)
     EXPECT_EQ(receiver.recv(), 4);
 }
 
+// A bounded wait: what comes in time, nothing after the timeout, and no wait once the
+// sender is gone.
+TEST(Channel, RecvForWaitsAtMostItsTimeout)
+{
+    auto [sender, receiver] = make_channel<int>();
+    EXPECT_EQ(receiver.recv_for(std::chrono::milliseconds(10)), std::nullopt);
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(sender.send(7));
+    });
+    EXPECT_EQ(receiver.recv_for(std::chrono::seconds(60)), 7);
+    late.join();
+    { auto gone = std::move(sender); }
+    EXPECT_EQ(receiver.recv_for(std::chrono::seconds(60)), std::nullopt); // returns at once
+}
+
 } // namespace
 } // namespace support

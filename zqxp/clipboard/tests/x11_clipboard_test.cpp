@@ -1,0 +1,277 @@
+// The clipboard service under the test's own X server, against xclip and a silent owner, and
+// the text field's Control+C and Control+V through it.
+#include "simhost/testing/host_test.h"
+#include "zqxp/clipboard/x11_clipboard.h"
+#include "zqxp/font/fonts.h"
+#include "zqxp/tests/gl_recorder.h"
+#include "zqxp/tests/log_capture.h"
+#include "zqxp/xplane_ui/widgets/text_field.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zqxp::clipboard {
+namespace {
+
+using xplane_ui::KEY_FLAG_CONTROL;
+using xplane_ui::KEY_FLAG_DOWN;
+using xplane_ui::widgets::TextFieldWidget;
+namespace vk = xplane_ui::widgets::vk;
+
+// A program's exit status and what it wrote to standard output.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program with `input` on its standard input; waits for it to exit.
+Ran run(std::vector<std::string> argv, const std::string& input = "")
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    Ran ran;
+    if (spawned == 0) {
+        (void)!write(in[1], input.data(), input.size());
+        close(in[1]);
+        char buf[4096];
+        // xclip -i leaves a child serving the selection, which keeps the pipe open: read
+        // only until the program itself has exited and the pipe has nothing more.
+        while (true) {
+            pollfd fd { out[0], POLLIN, 0 };
+            if (poll(&fd, 1, 200) <= 0) {
+                int status = 0;
+                if (waitpid(child, &status, WNOHANG) == child) {
+                    ran.status = status;
+                    break;
+                }
+                continue;
+            }
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) {
+                waitpid(child, &ran.status, 0);
+                break;
+            }
+            ran.output.append(buf, static_cast<std::size_t>(n));
+        }
+    } else {
+        close(in[1]);
+    }
+    close(out[0]);
+    return ran;
+}
+
+// An Xvfb of the test's own, with DISPLAY pointing at it while it runs.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        // Nothing of the server's reaches the test's output, which must close when the test ends.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> argv { "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24" };
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c;
+        pollfd fd { fds[0], POLLIN, 0 };
+        while (poll(&fd, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            m_display = ":" + number;
+            setenv("DISPLAY", m_display.c_str(), 1);
+        }
+    }
+    ~XServer()
+    {
+        unsetenv("DISPLAY");
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    [[nodiscard]] bool running() const { return !m_display.empty(); }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+class X11Clipboard : public simhost::testing::HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        ASSERT_TRUE(x.running()) << "Xvfb did not start";
+        ASSERT_TRUE(font::init_fonts(font::ScaleFactor::Scale100, 1.0f));
+    }
+    void TearDown() override
+    {
+        release_clipboard_service();
+        font::release_fonts();
+        HostTest::TearDown();
+    }
+    static Ran xclip_out(const char* target = "UTF8_STRING")
+    {
+        return run({ "xclip", "-selection", "clipboard", "-t", target, "-o" });
+    }
+
+    XServer x;
+    testing::GlRecorder gl; // the fonts' textures and the fields' buffers
+    testing::LogCapture log;
+};
+
+// Sends one key to the field and evaluates the answer.
+void press(const support::Shared<TextFieldWidget>& field, int flags, std::uint8_t virtual_key)
+{
+    auto response = (*field.try_borrow_mut())->key_press(0, flags | KEY_FLAG_DOWN, virtual_key);
+    (void)std::move(response).evaluate();
+}
+
+TEST_F(X11Clipboard, ControlCThenXclipPrintsTheSelection)
+{
+    auto field = TextFieldWidget::create();
+    ASSERT_TRUE(field) << field.error().full();
+    {
+        auto f = *(*field).try_borrow_mut();
+        f->set_contents("héllo wörld");
+    }
+    for (int i = 0; i < 5; ++i)
+        press(*field, xplane_ui::KEY_FLAG_SHIFT, vk::RIGHT); // [0, 5)
+    press(*field, KEY_FLAG_CONTROL, vk::C);
+    EXPECT_EQ(xclip_out().output, "héllo");
+    EXPECT_EQ(xclip_out("TEXT").output, "héllo");
+    EXPECT_EQ(xclip_out("STRING").output, "h\xE9llo");
+    const std::string targets = xclip_out("TARGETS").output;
+    for (const char* target : { "TARGETS", "UTF8_STRING", "STRING", "TEXT" })
+        EXPECT_NE(targets.find(target), std::string::npos) << targets;
+
+    // Pasting what the plug-in owns reads its own copy.
+    press(*field, KEY_FLAG_CONTROL, vk::V);
+    EXPECT_EQ((*field->try_borrow())->contents(), "héllo wörld");
+}
+
+TEST_F(X11Clipboard, XclipInThenControlVInsertsIt)
+{
+    auto field = TextFieldWidget::create();
+    ASSERT_TRUE(field) << field.error().full();
+    (*(*field).try_borrow_mut())->set_contents("[]");
+    press(*field, 0, vk::RIGHT); // caret at 1
+    ASSERT_EQ(run({ "xclip", "-selection", "clipboard", "-i" }, "from xclip ✓\nline two").status, 0);
+    press(*field, KEY_FLAG_CONTROL, vk::V);
+    EXPECT_EQ((*field->try_borrow())->contents(), "[from xclip ✓\nline two]");
+    EXPECT_EQ((*field->try_borrow())->selection_start(), 22u);
+
+    // A Latin-1 text offered only as STRING arrives as UTF-8.
+    ASSERT_EQ(run({ "xclip", "-selection", "clipboard", "-t", "STRING", "-i" }, "caf\xE9").status, 0);
+    (*(*field).try_borrow_mut())->set_contents("");
+    press(*field, KEY_FLAG_CONTROL, vk::V);
+    EXPECT_EQ((*field->try_borrow())->contents(), "café");
+}
+
+TEST_F(X11Clipboard, AnOwnerThatDoesNotAnswerLeavesTheFieldAsItWas)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window silent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), silent, CurrentTime);
+    XSync(other, False); // and never reads its events
+
+    auto field = TextFieldWidget::create();
+    ASSERT_TRUE(field) << field.error().full();
+    (*(*field).try_borrow_mut())->set_contents("kept");
+    press(*field, KEY_FLAG_CONTROL, vk::A);
+    press(*field, KEY_FLAG_CONTROL, vk::V);
+    EXPECT_TRUE(log.contains(
+        "ERROR - Error accessing clipboard contents: the clipboard's owner did not answer within 250 ms"));
+    auto f = *field->try_borrow();
+    EXPECT_EQ(f->contents(), "kept");
+    EXPECT_EQ(f->selection_end(), 4u);
+    XCloseDisplay(other);
+}
+
+TEST_F(X11Clipboard, EveryHandleIsOnTheOneServiceUntilItIsReleased)
+{
+    auto first = open_clipboard();
+    auto second = open_clipboard();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->same_as(*second));
+    ASSERT_TRUE((*first->try_borrow_mut())->set_text("shared"));
+    EXPECT_EQ((*second->try_borrow_mut())->get_text().value_or("?"), "shared");
+
+    release_clipboard_service();
+    auto after = (*first->try_borrow_mut())->get_text();
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().full(), "the clipboard service has stopped");
+    // The owner went with the service; a new service starts on the next open.
+    auto again = open_clipboard();
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again->try_borrow_mut())->get_text().error().full(), "the clipboard is empty");
+}
+
+TEST(X11ClipboardWithoutDisplay, FieldsCannotBeCreated)
+{
+    const char* saved = std::getenv("DISPLAY");
+    const std::optional<std::string> display = saved ? std::optional<std::string>(saved) : std::nullopt;
+    unsetenv("DISPLAY");
+    auto field = TextFieldWidget::create();
+    ASSERT_FALSE(field);
+    EXPECT_EQ(field.error().full(), "Error creating clipboard: no X display (DISPLAY is not set)");
+
+    setenv("DISPLAY", ":a-display-that-does-not-exist", 1);
+    auto refused = open_clipboard();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().full(), "cannot open the X display :a-display-that-does-not-exist");
+    if (display)
+        setenv("DISPLAY", display->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+} // namespace
+} // namespace zqxp::clipboard
