@@ -5,6 +5,8 @@
 #include "support/log.h"
 #include "support/safe_write.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -338,7 +340,7 @@ std::optional<std::filesystem::path> unreadable_copy_name(const std::filesystem:
     for (int n = 2; path_exists(candidate); ++n) {
         if (n > 999)
             return std::nullopt;
-        candidate = path.parent_path() / (base + "." + std::to_string(n));
+        candidate = path.parent_path() / fmt::format("{}.{}", base, n);
     }
     return candidate;
 }
