@@ -1,0 +1,116 @@
+// The search request other plug-ins send, inside the substitute host (Google Benchmark).
+//
+//     search_request_bench [--records N] [--benchmark_… flags]
+//
+// Request/empty_query_both_kinds: a request with flags 0x003, an empty query and a callback
+// that does nothing, over a catalogue of N host records (100,000 by default), made the
+// way a sending plug-in makes it: three datarefs to one command, as in X-Plane. Each round also builds the same result set directly with
+// SearchResults::create; the reported time is the request's, `ratio` the request over the
+// direct build (target: 1.5 or less), `create_ms` the direct build's time.
+#include "qvxplugin/search/ref_records.h"
+#include "qvxplugin/search/search_results.h"
+#include "qvxplugin/search_api.h"
+#include "simhost/host.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qvxplugin::search;
+using namespace qvxplugin::search_api;
+using Clock = std::chrono::steady_clock;
+
+int RECORDS = 100000;
+
+int datarefs() { return RECORDS / 4 * 3; }
+
+simhost::Host& host()
+{
+    static simhost::Host h = [] {
+        simhost::HostConfig config;
+        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+        config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
+        config.log_folder = std::filesystem::temp_directory_path() / "quorvex-search-request-bench";
+        std::filesystem::create_directories(config.log_folder);
+        config.synthetic_datarefs = datarefs();
+        config.synthetic_commands = RECORDS - datarefs();
+        return simhost::Host(std::move(config));
+    }();
+    return h;
+}
+
+void ignore_name(void*, const char*) { }
+
+void request(benchmark::State& state)
+{
+    (void)host();
+    std::vector<std::string> names;
+    for (int i = 0; i < datarefs(); ++i)
+        names.push_back(simhost::synthetic_dataref(i).name);
+    for (int i = 0; i < RECORDS - datarefs(); ++i)
+        names.push_back(simhost::synthetic_command_name(i));
+    auto made = RefRecords::create({});
+    (void)made.add(names, RefSource::XplaneNotification {});
+    const auto catalogue = support::Shared<RefRecords>::make(std::move(made));
+
+    SearchParams params; // what flags 0x003 and an empty query give
+    params.set_search_terms("");
+
+    double create_seconds = 0, request_seconds = 0;
+    std::int32_t result = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            const auto direct = SearchResults::create(params, (*catalogue.try_borrow())->records());
+            benchmark::DoNotOptimize((*direct.try_borrow())->results().size());
+        }
+        const auto t1 = Clock::now();
+        SearchRequest sent { sizeof(SearchRequest), SearchFlags::DATAREFS | SearchFlags::COMMANDS, nullptr,
+                             ignore_name, "", 0, 0 };
+        perform_search_from_message(reinterpret_cast<std::intptr_t>(&sent), catalogue);
+        const auto t2 = Clock::now();
+        result = sent.result;
+        const double req = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(req);
+        create_seconds += std::chrono::duration<double>(t1 - t0).count();
+        request_seconds += req;
+    }
+    state.counters["ratio"] = request_seconds / create_seconds;
+    state.counters["create_ms"] = 1e3 * create_seconds / static_cast<double>(state.iterations());
+    state.counters["result"] = static_cast<double>(result);
+    state.counters["records"] = static_cast<double>((*catalogue.try_borrow())->records().size());
+    if (result != RECORDS)
+        state.SkipWithError("the request did not count every record");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Our own flag first; the rest is Google Benchmark's.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
+            RECORDS = std::max(100, std::atoi(argv[++i]));
+        else
+            rest.push_back(argv[i]);
+    }
+    int rest_count = static_cast<int>(rest.size());
+
+    benchmark::RegisterBenchmark("Request/empty_query_both_kinds", request)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
+    benchmark::Initialize(&rest_count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
