@@ -15,4 +15,12 @@ if(TARGET simhost_lib)
         target_compile_definitions(widgets_probe_host_test PRIVATE QUORVEX_WIDGETS_PROBE="$<TARGET_FILE:widgets_probe>")
         add_dependencies(widgets_probe_host_test widgets_probe)
     endif()
+
+    quorvex_add_host_test(scroll_probe_host_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/scroll_probe_test.cpp
+        LIBS support)
+    if(TARGET scroll_probe_host_test)
+        target_compile_definitions(scroll_probe_host_test PRIVATE QUORVEX_SCROLL_PROBE="$<TARGET_FILE:scroll_probe>")
+        add_dependencies(scroll_probe_host_test scroll_probe)
+    endif()
 endif()
