@@ -23,4 +23,12 @@ if(TARGET simhost_lib)
         target_compile_definitions(scroll_probe_host_test PRIVATE QUORVEX_SCROLL_PROBE="$<TARGET_FILE:scroll_probe>")
         add_dependencies(scroll_probe_host_test scroll_probe)
     endif()
+
+    quorvex_add_host_test(about_probe_host_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/about_probe_test.cpp
+        LIBS support)
+    if(TARGET about_probe_host_test)
+        target_compile_definitions(about_probe_host_test PRIVATE QUORVEX_ABOUT_PROBE="$<TARGET_FILE:about_probe>")
+        add_dependencies(about_probe_host_test about_probe)
+    endif()
 endif()
