@@ -93,6 +93,7 @@ TEST(FileWatcher, ChangesCloseTogetherComeAsOneBatch)
     write(folder / "other.prf", "not watched");
     write(prefs, "font_scale 2.0\n");
     const auto first = w.next();
+    ASSERT_TRUE(first.has_value()) << "nothing came";
     EXPECT_EQ(events_of(first), (std::vector<FileEvent> { { prefs, FileEventKind::Modified } }))
         << "one event per path and kind, none for the file beside it";
     EXPECT_EQ(debug_text(*first), "[Modified \"" + prefs.string() + "\"]");
