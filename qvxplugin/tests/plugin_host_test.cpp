@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                     { "Quorvex:TRACE - Plugin init: default font\n", "Quorvex:TRACE - Plugin init: scanner init\n",
                       "Quorvex:TRACE - Starting initial scan...", "Quorvex:TRACE - Initial scan completed in ",
                       "Quorvex:TRACE - Plugin init: file watcher init", "Quorvex:TRACE - Plugin init: prefs watcher init",
-                      "Quorvex:TRACE - Plugin init: plugin object\nQuorvex:TRACE - Plugin init: flight loop callback\n"
+                      // Separate lines: the scanner thread's own lines may come in between.
+                      "Quorvex:TRACE - Plugin init: plugin object\n", "Quorvex:TRACE - Plugin init: flight loop callback\n",
                       "Quorvex:TRACE - Plugin init: done\n" },
                     { "Error loading prefs" } },
         // A missing key turns impersonation on; no plug-in has that signature.
