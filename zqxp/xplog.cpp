@@ -45,13 +45,15 @@ void XPLogInternal::flush()
 
 void XPLogInternal::write_queued()
 {
-    std::deque<std::string> lines;
     std::size_t dropped = 0;
-    {
-        std::lock_guard lock(m_queue_mutex);
-        lines.swap(m_queue);
-        std::swap(dropped, m_dropped);
-    }
+    std::unique_lock lock(m_queue_mutex);
+    // Most frames find nothing queued; a deque allocates even when made empty.
+    if (m_queue.empty() && m_dropped == 0)
+        return;
+    std::deque<std::string> lines;
+    lines.swap(m_queue);
+    std::swap(dropped, m_dropped);
+    lock.unlock();
     // The dropped lines were the oldest, so the notice stands where they would have.
     if (dropped > 0) {
         std::string notice = fmt::format("{} log lines of other threads were dropped: more than {} waited for "

@@ -1,0 +1,371 @@
+// quorvex.xpl's per-frame loop inside the substitute host (Google Benchmark). This program is
+// the host: it loads the plug-in (and the probe, as a yardstick) and calls their flight-loop
+// callbacks itself, under each plug-in's id, timing each call.
+//
+//     plugin_bench [--records N] [--batch M] [--frames F] [--benchmark_… flags]
+//
+// - IdleFrame: F frames (1,000 by default) of quorvex.xpl once its start-up scans have been
+//   taken in, with N host datarefs (100,000 by default) in its catalogue and no window open.
+//   `us_per_frame` is the mean call, `max_us` the longest, `probe_us` the probe's
+//   flight loop (which counts its calls) measured in the same run, `ratio` the one over
+//   the other. `allocations` counts the heap allocations the main thread made during the
+//   plug-in's calls (a malloc of our own, which the plug-in's calls resolve to; not counted
+//   under AddressSanitizer, which owns malloc; QUORVEX_BENCH_ALLOCATION_STACKS=1 prints the
+//   stack of each, for addr2line). Targets: within 5 µs, no allocation.
+// - ScanIntake: the frame that takes in one scan batch of M names (50,000 by default). Once
+//   the start-up scans are in, a script file holding M names of host datarefs is put in
+//   the user's aircraft folder and the host says the aircraft was loaded; the aircraft scan
+//   reads the script in one batch. `frame_ms` is the length of the frame that takes it in,
+//   `add_ms` RefRecords::add of the same names called directly on a catalogue in the same
+//   state (the host's datarefs taken in by handle), `ratio` the one over the other. Target:
+//   within 1.1 times. Each round loads the plug-in afresh.
+//
+// The plug-in runs at DEBUG level: its one line per added batch says when the big batch is
+// in, and no line is written per name.
+#include "qvxplugin/search/ref_records.h"
+#include "simhost/context.h"
+#include "simhost/fixtures.h"
+#include "simhost/host.h"
+#include "simhost/processing.h"
+#include "support/log.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <execinfo.h>
+
+// ---- Counting allocations -----------------------------------------------------------------
+//
+// The plug-in's malloc resolves to this program's (exported through the dynamic list), which
+// counts calls on the main thread while `counting` is set and forwards to glibc.
+namespace {
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+pthread_t main_thread;
+
+bool print_stacks = false; // QUORVEX_BENCH_ALLOCATION_STACKS set: each counted call's stack on stderr
+bool printing = false;
+
+inline void note_allocation()
+{
+    if (!counting.load(std::memory_order_relaxed) || !pthread_equal(pthread_self(), main_thread))
+        return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (print_stacks && !printing) {
+        printing = true; // backtrace may allocate once, when it first loads its unwinder
+        void* frames[24];
+        backtrace_symbols_fd(frames, backtrace(frames, 24), 2);
+        printing = false;
+    }
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ALLOCATIONS_COUNTED = false;
+#else
+constexpr bool ALLOCATIONS_COUNTED = true;
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t size)
+{
+    note_allocation();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    note_allocation();
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return 22; // EINVAL
+    note_allocation();
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return 12; // ENOMEM
+    *out = p;
+    return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace qvxplugin::search;
+namespace da = xplm_zq::xplm::data_access;
+
+int RECORDS = 100000;
+int BATCH = 50000;
+int FRAMES = 1000;
+
+const std::filesystem::path QUORVEX = QUORVEX_XPL;
+const std::filesystem::path PROBE = QUORVEX_PROBE_XPL;
+
+std::filesystem::path work_folder() { return std::filesystem::temp_directory_path() / fmt::format("quorvex-plugin-bench-{}", ::getpid()); }
+std::filesystem::path xplane_copy() { return work_folder() / "xplane"; }
+std::filesystem::path preferences() { return xplane_copy() / "Output" / "preferences"; }
+
+// The names of the bulk plug-in's binary: host datarefs, sorted as the binary scan gives them.
+std::vector<std::string> bulk_names()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < std::min(BATCH, RECORDS); ++i)
+        names.push_back(simhost::synthetic_dataref(i).name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// Where the aircraft scan finds the names: a script beside the user's aircraft.
+std::filesystem::path bulk_file()
+{
+    return xplane_copy() / "Aircraft" / "Laminar Research" / "Cessna 172 SP" / "bulk_names.lua";
+}
+
+std::unique_ptr<simhost::Host> the_host;
+
+simhost::Host& host()
+{
+    if (!the_host) {
+        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+        std::filesystem::remove_all(work_folder());
+        std::filesystem::create_directories(work_folder());
+        std::filesystem::copy(std::filesystem::path(source ? source : ".") / "examples" / "xplane", xplane_copy(),
+                              std::filesystem::copy_options::recursive);
+        simhost::HostConfig config;
+        config.xplane_folder = xplane_copy();
+        config.log_folder = work_folder();
+        config.synthetic_datarefs = RECORDS;
+        the_host = std::make_unique<simhost::Host>(std::move(config));
+    }
+    return *the_host;
+}
+
+// A flight loop of a plug-in, called as the host would call it.
+struct Loop {
+    XPLMPluginID owner = XPLM_NO_PLUGIN_ID;
+    XPLMFlightLoop_f callback = nullptr;
+    void* refcon = nullptr;
+
+    [[nodiscard]] double call_seconds(int counter) const
+    {
+        simhost::CallingPlugin calling(owner);
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(callback(0.016f, 0.016f, counter, refcon));
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+};
+
+Loop loop_of(XPLMPluginID owner)
+{
+    auto& loops = host().flight_loops();
+    // Handles are numbered from HANDLE_BASE in creation order.
+    for (std::uintptr_t h = simhost::FlightLoops::HANDLE_BASE; h < simhost::FlightLoops::HANDLE_BASE + 10000; ++h)
+        if (auto* entry = loops.entry(reinterpret_cast<XPLMFlightLoopID>(h)); entry && entry->owner == owner)
+            return Loop { owner, entry->callback, entry->refcon };
+    std::fprintf(stderr, "no flight loop of plug-in %d\n", owner);
+    std::exit(1);
+}
+
+// quorvex.xpl loaded afresh at DEBUG level, with no files of an earlier round.
+XPLMPluginID load_quorvex()
+{
+    std::filesystem::remove(preferences() / "qvx_last_run_datarefs.txt");
+    std::filesystem::remove(preferences() / "qvx_last_run_commandrefs.txt");
+    std::filesystem::remove(bulk_file());
+    std::ofstream(preferences() / "quorvex.json", std::ios::trunc)
+        << R"({ "debug_mode": true, "debug_trace": false, "auto_reload_plugins": false, "impersonate_dre": false })";
+    auto id = host().load_plugin(QUORVEX);
+    if (!id || host().plugin_identity(*id)->start_result != 1) {
+        std::fprintf(stderr, "quorvex.xpl did not start: %s\n", id ? host().log_text().c_str() : id.error().full().c_str());
+        std::exit(1);
+    }
+    return *id;
+}
+
+// Runs the plug-in's frames, 10 ms apart, until `done` is in the log lines they add and 30
+// frames in a row have added none; the longest frame in seconds.
+double run_until_quiet(const Loop& loop, const std::string& done)
+{
+    const std::size_t start = host().log_text().size(); // earlier rounds' lines are above
+    std::size_t log_size = start;
+    double longest = 0;
+    bool seen = false;
+    for (int frame = 0, quiet = 0; quiet < 30; ++frame) {
+        longest = std::max(longest, loop.call_seconds(frame));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto text = host().log_text();
+        seen = seen || text.find(done, start) != std::string::npos;
+        quiet = (seen && text.size() == log_size) ? quiet + 1 : 0;
+        log_size = text.size();
+        if (frame > 3000) {
+            std::fprintf(stderr, "\"%s\" never came:\n%s\n", done.c_str(), text.c_str());
+            std::exit(1);
+        }
+    }
+    return longest;
+}
+
+// The first frame queues the full and the aircraft scan; the aircraft's sound file is
+// among the last files read.
+void take_in_startup_scans(const Loop& loop) { (void)run_until_quiet(loop, "Done adding"); }
+
+void scan_intake(benchmark::State& state)
+{
+    const auto names = bulk_names();
+    double frame_seconds = 0, add_seconds = 0;
+    for (auto _ : state) {
+        const auto id = load_quorvex();
+        const Loop loop = loop_of(id);
+        take_in_startup_scans(loop);
+        {
+            std::ofstream out(bulk_file(), std::ios::binary | std::ios::trunc);
+            for (const auto& name : names)
+                out << name << '\n';
+        }
+        host().send_message_to(id, XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
+        const double frame = run_until_quiet(loop, fmt::format("for source: File(\"{}\")", bulk_file().string()));
+        host().unload_plugin(id);
+
+        // The same names added directly, to a catalogue holding the host's datarefs as the
+        // plug-in's did (its first frame takes them in by handle).
+        support::log::set_max_level(support::log::Level::Info);
+        auto catalogue = RefRecords::create({});
+        const auto count = da::DataRef::count_datarefs();
+        const auto raw = da::DataRef::get_datarefs_by_index(0, count);
+        std::vector<da::DataRef> handles(raw.begin(), raw.end());
+        (void)catalogue.add_datarefs(handles, RefSource::XplaneNotification {});
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(catalogue.add(names, RefSource::File { bulk_file() }).size());
+        const double add = std::chrono::duration<double>(Clock::now() - t0).count();
+
+        state.SetIterationTime(frame);
+        frame_seconds += frame;
+        add_seconds += add;
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["names"] = static_cast<double>(names.size());
+    state.counters["frame_ms"] = 1e3 * frame_seconds / rounds;
+    state.counters["add_ms"] = 1e3 * add_seconds / rounds;
+    state.counters["ratio"] = frame_seconds / add_seconds;
+}
+
+void idle_frame(benchmark::State& state)
+{
+    const auto id = load_quorvex();
+    const Loop quorvex = loop_of(id);
+    take_in_startup_scans(quorvex);
+    auto probe_id = host().find_plugin("com.tavrenko.quorvex.probe");
+    if (!probe_id) {
+        auto loaded = host().load_plugin(PROBE);
+        if (!loaded) {
+            std::fprintf(stderr, "%s\n", loaded.error().full().c_str());
+            std::exit(1);
+        }
+        probe_id = *loaded;
+    }
+    const Loop probe = loop_of(*probe_id);
+    for (int i = 1; i <= 5; ++i) // past the probe's first calls, which log
+        (void)probe.call_seconds(i);
+
+    double quorvex_seconds = 0, probe_seconds = 0, longest = 0;
+    long allocated = 0;
+    for (auto _ : state) {
+        for (int frame = 0; frame < FRAMES; ++frame) {
+            allocations.store(0);
+            counting.store(true);
+            const double own = quorvex.call_seconds(10 + frame);
+            counting.store(false);
+            allocated += allocations.load();
+            quorvex_seconds += own;
+            longest = std::max(longest, own);
+            probe_seconds += probe.call_seconds(10 + frame);
+        }
+        state.SetIterationTime(quorvex_seconds);
+    }
+    host().unload_plugin(id);
+    const double frames = static_cast<double>(state.iterations()) * FRAMES;
+    state.counters["frames"] = frames;
+    state.counters["us_per_frame"] = 1e6 * quorvex_seconds / frames;
+    state.counters["max_us"] = 1e6 * longest;
+    state.counters["probe_us"] = 1e6 * probe_seconds / frames;
+    state.counters["ratio"] = quorvex_seconds / probe_seconds;
+    state.counters["allocations"] = ALLOCATIONS_COUNTED ? static_cast<double>(allocated) : -1.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    main_thread = pthread_self();
+    print_stacks = std::getenv("QUORVEX_BENCH_ALLOCATION_STACKS") != nullptr;
+    std::vector<char*> rest;
+    int rounds = 3;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
+            RECORDS = std::max(10, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--batch") == 0 && i + 1 < argc)
+            BATCH = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            FRAMES = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            rest.push_back(argv[i]);
+    }
+    int rest_count = static_cast<int>(rest.size());
+    (void)host();
+
+    benchmark::RegisterBenchmark(fmt::format("IdleFrame/{}_records", RECORDS).c_str(), idle_frame)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(fmt::format("ScanIntake/{}_names", BATCH).c_str(), scan_intake)
+        ->Iterations(rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
+    benchmark::Initialize(&rest_count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    the_host.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(work_folder(), ec);
+    return 0;
+}
