@@ -8,6 +8,7 @@
 #include "xplm-zq/xplm/plugin.h"
 #include "xplm-zq/xplm/utilities.h"
 #include "xplm/plugin/management.h"
+#include "zqxp/clipboard/clipboard.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/paths.h"
 #include "zqxp/xplog.h"
@@ -311,9 +312,11 @@ QVXPlugin::~QVXPlugin()
 
 QVXPluginWrapper::~QVXPluginWrapper()
 {
-    // The object saves and lets its members go; the fonts' textures are deleted while
-    // OpenGL is still loaded (m_gl goes after this body).
+    // The object saves and lets its members go; then the clipboard service's helper thread
+    // is stopped and joined (the windows that used it are gone), and the fonts' textures are
+    // deleted while OpenGL is still loaded (m_gl goes after this body).
     m_plugin.reset();
+    zqxp::clipboard::release_clipboard_service();
     zqxp::font::release_fonts();
 }
 

@@ -115,10 +115,10 @@ std::string list_text(const std::vector<T>& values)
 } // namespace
 
 support::Result<FakePlugin> make_fake_plugin(const std::filesystem::path& xplane_folder, std::string name,
-                                             std::string signature, std::string description)
+                                             std::string signature, std::string description, std::string folder_name)
 {
-    // The signature may come from the command line: it names one folder, never a path.
-    std::string folder = signature.substr(0, 100);
+    // Both may come from the command line: they name one folder, never a path.
+    std::string folder = (folder_name.empty() ? signature : folder_name).substr(0, 100);
     for (auto& c : folder)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             c = '_';

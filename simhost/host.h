@@ -92,10 +92,12 @@ inline constexpr int MAX_SYNTHETIC = 1'000'000;
 
 // A fake plug-in at Resources/plugins/<folder>/lin_x64/<folder>.xpl of the X-Plane folder,
 // where a stand-in binary naming it (a few bytes, not a program) is written; the folder is
-// the signature with every character but letters, digits, '.', '-' and '_' made '_'.
+// `folder`, or the signature when that is empty, with every character but letters, digits,
+// '.', '-' and '_' made '_' (a plug-in that finds files beside its binary, as FlyWithLua's
+// scripts are, needs its real folder name).
 [[nodiscard]] support::Result<FakePlugin> make_fake_plugin(const std::filesystem::path& xplane_folder,
                                                          std::string name, std::string signature,
-                                                         std::string description);
+                                                         std::string description, std::string folder = {});
 // Sets the UI scale where X-Plane keeps it, the "pixel_multiplier" line of the X-Plane
 // folder's Output/preferences/Miscellaneous.prf (added when missing), so that a plug-in
 // reading it agrees with a display at that many pixels per boxel. For a scratch copy of the

@@ -1,7 +1,7 @@
 // simhost: runs X-Plane plug-ins inside the substitute host.
 //
 //   simhost --xplane <folder> --plugin <file.xpl> [--plugin …] [--script <file>] [--frames N]
-//           [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]
+//           [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>[=<folder>]]
 //           [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]
 //
 // --pixels-per-boxel runs the display at X-Plane's UI scale S and writes it into the
@@ -13,7 +13,8 @@
 // plug-in that could not be loaded.
 //
 // A fake plug-in (--fake-plugin) gets a stand-in binary under the X-Plane folder's
-// Resources/plugins/: run the host on a copy of the sample folder (scripts/sample-xplane).
+// Resources/plugins/, in a folder named after its signature or the one given after "=" (the
+// last "=" of the value): run the host on a copy of the sample folder (scripts/sample-xplane).
 #include "simhost/context.h"
 #include "simhost/host.h"
 #include "simhost/scenario.h"
@@ -44,7 +45,7 @@ struct Options {
 
 constexpr const char* USAGE =
     "usage: simhost --xplane <folder> --plugin <file.xpl> [--plugin <file.xpl>]... [--script <file>]\n"
-    "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>]\n"
+    "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>[=<folder>]]\n"
     "               [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]\n";
 
 // A whole number from 0 to `max`; nullopt (with a line on stderr) for anything else.
@@ -126,8 +127,11 @@ int run(const Options& options)
             return 2;
         }
     }
-    for (const auto& signature : options.fakes) {
-        auto fake = simhost::make_fake_plugin(options.xplane, signature, signature, "A fake plug-in");
+    for (const auto& value : options.fakes) {
+        auto split = value.rfind('=');
+        std::string signature = value.substr(0, split);
+        std::string folder = split == std::string::npos ? std::string() : value.substr(split + 1);
+        auto fake = simhost::make_fake_plugin(options.xplane, signature, signature, "A fake plug-in", folder);
         if (!fake) {
             std::fprintf(stderr, "simhost: %s\n", fake.error().full().c_str());
             return 2;

@@ -305,18 +305,21 @@ TEST_F(FakePlugins, EachHasAFileInItsOwnFolderAndOneWithoutIsReported)
     auto c = test_config();
     struct Row {
         const char* signature;
+        const char* asked_folder;
         const char* folder; // under Resources/plugins/
     };
     const Row rows[] = {
-        { "com.example.fine", "com.example.fine" },
-        { "../../escape", ".._.._escape" },
-        { "a/b c", "a_b_c" },
-        { "..", "plugin.." },
-        { "", "plugin" },
+        { "com.example.fine", "", "com.example.fine" },
+        { "../../escape", "", ".._.._escape" },
+        { "a/b c", "", "a_b_c" },
+        { "..", "", "plugin.." },
+        { "", "", "plugin" },
+        { "CarstenLynker.FlyWithLua.NG+", "FlyWithLua", "FlyWithLua" },
+        { "com.example.fine", "../up", ".._up" },
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.signature);
-        auto fake = make_fake_plugin(c.xplane_folder, "Fake", row.signature, "A fake");
+        SCOPED_TRACE(std::string(row.signature) + " in " + row.asked_folder);
+        auto fake = make_fake_plugin(c.xplane_folder, "Fake", row.signature, "A fake", row.asked_folder);
         ASSERT_TRUE(fake) << fake.error().full();
         auto expected = std::filesystem::absolute(c.xplane_folder) / "Resources" / "plugins" / row.folder / "lin_x64" /
                         (std::string(row.folder) + ".xpl");
