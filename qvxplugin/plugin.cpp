@@ -1,5 +1,6 @@
 #include "qvxplugin/plugin.h"
 
+#include "qvxplugin/search_api.h"
 #include "qvxscan/plan/initial.h"
 #include "support/conversion.h"
 #include "support/log.h"
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <exception>
 #include <system_error>
+
+#include <unwind.h>
 
 namespace qvxplugin {
 
@@ -130,24 +133,33 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
     // 12.
     auto shared_refs = support::Shared<RefRecords>::make(std::move(refs));
 
-    // 13. The plug-in-file watcher; files are added by each rescan.
+    // 13. The plug-in-file watcher; files are added by each rescan. Without a watcher the
+    // channel has no sender, which the first frame notices.
     QVX_TRACE("Plugin init: file watcher init");
-    std::optional<DebouncedWatcher> plugin_watcher;
+    std::optional<FileWatcher> plugin_watcher;
     WatchReceiver plugin_events;
-    if (auto created = DebouncedWatcher::create()) {
-        plugin_watcher.emplace(std::move(created->first));
-        plugin_events.emplace(std::move(created->second));
-    } else {
-        QVX_ERROR("Failed to create file watcher: {}", created.error().full());
+    {
+        auto [sender, receiver] = support::make_channel<WatcherMessage>();
+        plugin_events.emplace(std::move(receiver));
+        if (auto created = FileWatcher::create(std::move(sender)))
+            plugin_watcher.emplace(std::move(*created));
+        else
+            QVX_ERROR("Failed to create file watcher: {}", created.error().full());
     }
 
     // 14. The watcher of the host's Miscellaneous.prf (the font scale).
     QVX_TRACE("Plugin init: prefs watcher init");
-    std::optional<DebouncedWatcher> prefs_watcher;
+    std::optional<FileWatcher> prefs_watcher;
     WatchReceiver prefs_events;
-    if (auto created = DebouncedWatcher::create()) {
-        prefs_watcher.emplace(std::move(created->first));
-        prefs_events.emplace(std::move(created->second));
+    {
+        auto [sender, receiver] = support::make_channel<WatcherMessage>();
+        prefs_events.emplace(std::move(receiver));
+        if (auto created = FileWatcher::create(std::move(sender)))
+            prefs_watcher.emplace(std::move(*created));
+        else
+            QVX_ERROR("Failed to create file watcher: {}", created.error().full());
+    }
+    if (prefs_watcher) {
         if (auto misc = zqxp::paths::get_misc_prefs_path(); !misc) {
             QVX_ERROR("Failed to create prefs file watcher: {}", misc.error().full());
             prefs_watcher.reset();
@@ -156,8 +168,6 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
         } else {
             QVX_TRY_VOID(support::with_context(prefs_watcher->watch(*misc), "Error watching " + misc->string()));
         }
-    } else {
-        QVX_ERROR("Failed to create file watcher: {}", created.error().full());
     }
 
     // 15. The object.
@@ -194,6 +204,12 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
 
 Result<std::unique_ptr<QVXPluginWrapper>> QVXPluginWrapper::start()
 {
+    // The plug-in carries its own copy of the unwinder (libgcc is linked in). That copy fills
+    // its register-size table the first time it walks a stack; until then, an exception that
+    // another plug-in's code throws (a search callback) and that unwinds into a handler of
+    // ours aborts the process inside _Unwind_SetGR. One walk of this stack fills it.
+    _Unwind_Backtrace([](_Unwind_Context*, void*) { return _URC_END_OF_STACK; }, nullptr);
+
     // 1. The host-log logger; TRACE until the preferences say otherwise.
     (void)zqxp::xplog::init_xplog(PLUGIN_NAME);
     support::log::set_max_level(support::log::Level::Trace);
@@ -228,9 +244,9 @@ QVXPlugin::QVXPlugin(Parts parts)
     , windows(support::Shared<std::vector<WindowRef>>::make())
     , search_windows(support::Shared<std::vector<WindowRef>>::make())
     , ref_windows(support::Shared<std::vector<std::pair<support::Shared<search::RefRecord>, WindowRef>>>::make())
-    , plugin_watcher(support::Shared<std::optional<DebouncedWatcher>>::make(std::move(parts.plugin_watcher)))
+    , plugin_watcher(support::Shared<std::optional<FileWatcher>>::make(std::move(parts.plugin_watcher)))
     , plugin_events(support::Shared<WatchReceiver>::make(std::move(parts.plugin_events)))
-    , prefs_watcher(support::Shared<std::optional<DebouncedWatcher>>::make(std::move(parts.prefs_watcher)))
+    , prefs_watcher(support::Shared<std::optional<FileWatcher>>::make(std::move(parts.prefs_watcher)))
     , prefs_events(support::Shared<WatchReceiver>::make(std::move(parts.prefs_events)))
     , flags(support::Shared<PluginFlags>::make())
     , pending_registrations(support::Shared<std::vector<PendingRegistration>>::make())
@@ -640,7 +656,8 @@ void QVXPlugin::custom_message(int from, std::uint32_t message, std::intptr_t pa
         return;
     }
     if (message == MSG_SEARCH) {
-        QVX_DEBUG("Search request from plugin {} not answered by this build", from);
+        // The handle goes along by value: a callback cannot take the catalogue away mid-answer.
+        search_api::perform_search_from_message(param, *refs);
         return;
     }
     std::string name;
@@ -677,13 +694,16 @@ xplm::plugin::PluginInfo QVXPluginWrapper::info()
 
 namespace {
 
+// A strong handle is held for the call: another plug-in's code that runs inside it (a search
+// callback, a dataref accessor) may end up releasing the wrapper's own.
 template<typename F>
-void with_object(const std::optional<support::Shared<QVXPlugin>>& plugin, const char* what, F&& f)
+void with_object(const std::optional<support::Shared<QVXPlugin>>& handle, const char* what, F&& f)
 {
     guarded(what, [&] {
-        if (!plugin)
+        if (!handle)
             return;
-        auto object = plugin->try_borrow();
+        auto plugin = *handle;
+        auto object = plugin.try_borrow();
         if (!object) {
             QVX_DEBUG("Plugin object busy; ignoring {}", what);
             return;

@@ -20,11 +20,13 @@
 // All log records carry the target qvxplugin::plugin.
 #pragma once
 
+#include "qvxplugin/file_watcher.h"
 #include "qvxplugin/plugin_parts.h"
 #include "qvxplugin/search/ref_record.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/ref_source.h"
 #include "qvxplugin/threaded_scanner.h"
+#include "support/channel.h"
 #include "support/contract.h"
 #include "support/error.h"
 #include "support/shared.h"
@@ -76,6 +78,8 @@ private:
 };
 
 class QVXPlugin;
+// The receiving end of a watcher's channel; absent once its sender is known to be gone.
+using WatchReceiver = std::optional<support::Receiver<WatcherMessage>>;
 using FlightLoop = xplm_zq::xplm::processing::FlightLoop<support::Weak<QVXPlugin>>;
 using WindowRef = support::Weak<zqxp::xplane_ui::FSWindow>;
 
@@ -101,9 +105,9 @@ public:
         prefs::QVXPrefs prefs;
         support::Shared<search::RefRecords> refs;
         support::Shared<ThreadedScanner> scanner;
-        std::optional<DebouncedWatcher> plugin_watcher;
+        std::optional<FileWatcher> plugin_watcher;
         WatchReceiver plugin_events;
-        std::optional<DebouncedWatcher> prefs_watcher;
+        std::optional<FileWatcher> prefs_watcher;
         WatchReceiver prefs_events;
     };
 
@@ -168,9 +172,9 @@ private:
     support::Shared<std::vector<WindowRef>> windows;
     support::Shared<std::vector<WindowRef>> search_windows;
     support::Shared<std::vector<std::pair<support::Shared<search::RefRecord>, WindowRef>>> ref_windows;
-    support::Shared<std::optional<DebouncedWatcher>> plugin_watcher;
+    support::Shared<std::optional<FileWatcher>> plugin_watcher;
     support::Shared<WatchReceiver> plugin_events;
-    support::Shared<std::optional<DebouncedWatcher>> prefs_watcher;
+    support::Shared<std::optional<FileWatcher>> prefs_watcher;
     support::Shared<WatchReceiver> prefs_events;
     support::Weak<QVXPlugin> self_ref;
     WindowRef watch_window;

@@ -113,26 +113,3 @@ support::Result<void> save_prefs(const QVXPrefs& prefs, const std::filesystem::p
 }
 
 } // namespace qvxplugin::prefs
-
-namespace qvxplugin {
-
-std::string debug_text(const WatchMessage& message)
-{
-    if (const auto* error = std::get_if<support::Error>(&message))
-        return "Err(" + error->full() + ")";
-    std::string text = "Ok([";
-    const auto& paths = std::get<WatchEvents>(message).paths;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        text += (i ? ", \"" : "\"") + paths[i].string() + "\"";
-    return text + "])";
-}
-
-support::Result<std::pair<DebouncedWatcher, support::Receiver<WatchMessage>>> DebouncedWatcher::create()
-{
-    auto [sender, receiver] = support::make_channel<WatchMessage>();
-    return std::pair { DebouncedWatcher {}, std::move(receiver) }; // the sender goes: nothing is reported
-}
-
-support::Result<void> DebouncedWatcher::watch(const std::filesystem::path&) { return {}; }
-
-} // namespace qvxplugin
