@@ -4,8 +4,94 @@
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+
+#include <link.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Failures the test can make on demand: quorvex.xpl's calls of these resolve to the
+// definitions below, which the test executable exports (interposed.list).
+
+// The kernel's inotify limit.
+std::atomic<int> INOTIFY_FAILURES { 0 };
+
+extern "C" __attribute__((visibility("default"))) int inotify_init1(int flags)
+{
+    if (INOTIFY_FAILURES.load() > 0) {
+        INOTIFY_FAILURES.fetch_sub(1);
+        errno = EMFILE;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_inotify_init1, flags));
+}
+
+// Memory running out: the next allocation that code of one loaded image makes on the main
+// thread fails (the image's own operator new calls malloc, so its caller is in the image).
+std::atomic<bool> FAIL_NEXT_ALLOCATION { false };
+std::uintptr_t FAILING_IMAGE_START = 0, FAILING_IMAGE_END = 0;
+pthread_t FAILING_THREAD;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ALLOCATIONS_CAN_FAIL = false;
+#else
+constexpr bool ALLOCATIONS_CAN_FAIL = true;
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+
+__attribute__((visibility("default"), noinline)) void* malloc(std::size_t size)
+{
+    if (FAIL_NEXT_ALLOCATION.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), FAILING_THREAD)) {
+        auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+        if (caller >= FAILING_IMAGE_START && caller < FAILING_IMAGE_END && FAIL_NEXT_ALLOCATION.exchange(false))
+            return nullptr;
+    }
+    return __libc_malloc(size);
+}
+__attribute__((visibility("default"))) void* calloc(std::size_t count, std::size_t size) { return __libc_calloc(count, size); }
+__attribute__((visibility("default"))) void* realloc(void* p, std::size_t size) { return __libc_realloc(p, size); }
+__attribute__((visibility("default"))) void free(void* p) { __libc_free(p); }
+}
+#endif
+
+// Arms FAIL_NEXT_ALLOCATION for the loaded image whose file is `image`, on this thread.
+void fail_next_allocation_of(const std::filesystem::path& image)
+{
+    struct Search {
+        std::string name;
+        std::uintptr_t start = 0, end = 0;
+    } search { std::filesystem::canonical(image).string() };
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            std::error_code ec;
+            if (!info->dlpi_name || !*info->dlpi_name
+                || std::filesystem::canonical(info->dlpi_name, ec).string() != s->name)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X))
+                    continue;
+                s->start = info->dlpi_addr + segment.p_vaddr;
+                s->end = s->start + segment.p_memsz;
+            }
+            return 1;
+        },
+        &search);
+    ASSERT_NE(search.start, 0u) << image << " is not loaded";
+    FAILING_IMAGE_START = search.start;
+    FAILING_IMAGE_END = search.end;
+    FAILING_THREAD = pthread_self();
+    FAIL_NEXT_ALLOCATION = true;
+}
 
 namespace qvxplugin_testing {
 namespace {
@@ -34,14 +120,33 @@ void write_file(const std::filesystem::path& path, std::string_view text)
 
 std::filesystem::path preferences() { return sample_xplane() / "Output" / "preferences"; }
 
+std::size_t count_of(const std::string& text, std::string_view part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// Quorvex's settings with debug and trace on and auto-reload as given.
+std::string trace_prefs(bool auto_reload)
+{
+    return std::string(R"({ "debug_mode": true, "debug_trace": true, "impersonate_dre": false, "auto_reload_plugins": )")
+           + (auto_reload ? "true }" : "false }");
+}
+
 class PluginTest : public HostFixture {
 protected:
     // Starts a host on the sample copy, with quorvex.json holding `prefs` (none: no file).
-    void start(std::optional<std::string> prefs, bool with_messenger = false)
+    void start(std::optional<std::string> prefs, bool with_messenger = false,
+               std::vector<simhost::FakePlugin> fakes = {})
     {
+        host.reset(); // a running plug-in would save its own settings over these
         if (prefs)
             write_file(preferences() / "quorvex.json", *prefs);
-        start_host(test_config());
+        auto config = test_config();
+        config.fake_plugins = std::move(fakes);
+        start_host(std::move(config));
         if (with_messenger) {
             auto loaded = host->load_plugin(MESSENGER);
             ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
@@ -71,9 +176,45 @@ protected:
         ASSERT_TRUE(order.target_found);
     }
 
+    // Frames in real time until the log holds `text`, at most 10 s of them.
+    void wait_for(std::string_view text)
+    {
+        auto waited = host->run_until([&] { return host->log_contains(text); }, 600, text);
+        ASSERT_TRUE(waited.has_value()) << waited.error().full() << "\n" << host->log_text();
+    }
+
+    // Frames in real time for a while: long enough for a watcher to have sent what it would.
+    void run_for(std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        (void)host->run_until([&] { return std::chrono::steady_clock::now() >= end; }, 100000);
+    }
+
+    // The start-up scans are in.
+    void wait_for_scans() { wait_for("Worker has completed request Scan aircraft at"); }
+
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     XPLMPluginID messenger_id = XPLM_NO_PLUGIN_ID;
 };
+
+simhost::FakePlugin fake(const std::string& name)
+{
+    auto made = simhost::make_fake_plugin(sample_xplane(), name, "com.example." + name, "A fake plug-in");
+    EXPECT_TRUE(made.has_value());
+    return made.value_or(simhost::FakePlugin {});
+}
+
+// A file written anew, as a linker writes a plug-in binary.
+void rewrite(const std::filesystem::path& path, std::string_view text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
+
+// A file replaced by renaming another over it, as editors and some linkers do.
+void replace_by_rename(const std::filesystem::path& path, std::string_view text)
+{
+    auto temporary = path;
+    temporary += ".new";
+    rewrite(temporary, text);
+    std::filesystem::rename(temporary, path);
+}
 
 // Each line appears, in this order.
 void expect_in_order(const std::string& log, const std::vector<std::string>& lines)
@@ -246,6 +387,113 @@ TEST_F(PluginTest, ReloadWhileScansAreQueuedRestartsWithTheFilesReadBack)
     EXPECT_TRUE(host->log_contains("Datarefs added: 0 -> "));
 }
 
+TEST_F(PluginTest, TwoPluginFilesChangedWithinTheDebounceGiveOneBatch)
+{
+    struct Case {
+        bool auto_reload;
+        int reloads;
+        std::size_t aircraft_scans; // queued by the file step, before the reload
+    };
+    for (const Case c : { Case { true, 1, 1 }, Case { false, 0, 0 } }) {
+        SCOPED_TRACE(c.auto_reload ? "auto-reload" : "no auto-reload");
+        auto alpha = fake("alpha");
+        auto beta = fake("beta");
+        start(trace_prefs(c.auto_reload), false, { alpha, beta });
+        ASSERT_TRUE(started());
+        wait_for_scans(); // the first frame's rescan watched every plug-in's file
+        const auto before = host->log_text().size();
+        rewrite(alpha.path, "alpha, rebuilt");
+        rewrite(beta.path, "beta, rebuilt");
+        wait_for("File changed event: ");
+        host->run_frames(1); // a reload is carried out once the frame's callbacks are done
+        run_for(std::chrono::milliseconds(1500));
+        const auto log = host->log_text().substr(before);
+        EXPECT_EQ(count_of(log, "DEBUG - File changed event: "), 1u) << log;
+        const auto event = log.substr(log.find("File changed event: "));
+        const auto line = event.substr(0, event.find('\n'));
+        EXPECT_NE(line.find("\"" + alpha.path + "\""), std::string::npos) << line;
+        EXPECT_NE(line.find("\"" + beta.path + "\""), std::string::npos) << line;
+        EXPECT_EQ(host->plugin_reloads(), c.reloads);
+        const auto until_stop = event.substr(0, event.find("Plugin saving windows"));
+        EXPECT_EQ(count_of(until_stop, "DEBUG - Requesting scan of aircraft at "), c.aircraft_scans) << until_stop;
+    }
+}
+
+TEST_F(PluginTest, APluginFileReplacedByRenameIsStillReportedAtItsSecondChange)
+{
+    auto alpha = fake("alpha");
+    start(trace_prefs(false), false, { alpha });
+    ASSERT_TRUE(started());
+    host->run_frames(1);
+    replace_by_rename(alpha.path, "alpha, first build");
+    wait_for("File changed event: ");
+    replace_by_rename(alpha.path, "alpha, second build");
+    auto waited = host->run_until([&] { return count_of(host->log_text(), "File changed event: ") == 2; }, 600,
+                                  "the second change");
+    EXPECT_TRUE(waited.has_value()) << waited.error().full() << "\n" << host->log_text();
+}
+
+TEST_F(PluginTest, TouchingMiscellaneousPrfRebuildsTheFontsOnce)
+{
+    start(trace_prefs(false));
+    ASSERT_TRUE(started());
+    host->run_frames(1);
+    const auto misc = preferences() / "Miscellaneous.prf";
+    const auto text = read_file(misc);
+    const auto before = host->log_text().size();
+    rewrite(misc, text); // the host writes the whole file; several events, one batch
+    wait_for("DEBUG - Prefs file changed: ");
+    run_for(std::chrono::milliseconds(1500));
+    const auto log = host->log_text().substr(before);
+    EXPECT_EQ(count_of(log, "DEBUG - Prefs file changed: "), 1u) << log;
+    expect_in_order(log, { "TRACE - Reloading fonts\n", "TRACE - Building font for Large", "TRACE - Redrawing windows\n" });
+    EXPECT_EQ(count_of(log, "TRACE - Reloading fonts\n"), 1u) << log;
+    EXPECT_EQ(count_of(log, "ERROR"), 0u) << log;
+}
+
+TEST_F(PluginTest, WatchersThatCannotBeCreatedLeaveTheirStepsQuiet)
+{
+    auto alpha = fake("alpha");
+    INOTIFY_FAILURES = 2;
+    start(trace_prefs(true), false, { alpha });
+    INOTIFY_FAILURES = 0;
+    ASSERT_TRUE(started());
+    const auto start_log = host->log_text();
+    EXPECT_EQ(count_of(start_log, "ERROR - Failed to create file watcher: Creating an inotify instance: "), 2u) << start_log;
+    wait_for_scans();
+    const auto before = host->log_text().size();
+    rewrite(alpha.path, "alpha, rebuilt");
+    rewrite(preferences() / "Miscellaneous.prf", read_file(preferences() / "Miscellaneous.prf"));
+    run_for(std::chrono::milliseconds(1500));
+    const auto log = host->log_text().substr(before);
+    EXPECT_EQ(log.find("changed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(host->plugin_reloads(), 0);
+}
+
+TEST_F(PluginTest, AStepThatThrowsLeavesTheLoopRunning)
+{
+    if (!ALLOCATIONS_CAN_FAIL)
+        GTEST_SKIP() << "the sanitizer owns malloc";
+    start(R"({ "debug_mode": true, "debug_trace": false })");
+    ASSERT_TRUE(started());
+    host->run_frames(2); // past the first frame's work; its scans may still come in (step 6)
+    // The user's aircraft is loaded again; the first allocation of the frame that scans it
+    // fails, so the new aircraft step throws std::bad_alloc.
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
+    fail_next_allocation_of(QUORVEX);
+    auto failed = log_during([&] { host->run_frames(1); });
+    EXPECT_FALSE(FAIL_NEXT_ALLOCATION.load());
+    EXPECT_NE(failed.find("ERROR - Error in the new aircraft step: std::bad_alloc\n"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find("Requesting scan of aircraft at"), std::string::npos) << failed;
+    // The loop still runs, every step of it.
+    auto again = log_during([&] {
+        host->send_message_to(id, XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
+        host->run_frames(1);
+    });
+    EXPECT_NE(again.find("DEBUG - Requesting scan of aircraft at "), std::string::npos) << again;
+}
+
 // ---- Messages -----------------------------------------------------------------------------
 
 struct RegistrationCase {
@@ -348,6 +596,127 @@ TEST_F(PluginTest, RegistrationFromInsideOurFirstValueReadArrivesAtTheNextFrame)
     host->unload_plugin(id);
     auto commands = read_file(preferences() / "qvx_last_run_commandrefs.txt");
     EXPECT_NE(commands.find("simhost/messenger/registered\n"), std::string::npos) << commands;
+}
+
+// ---- The search request ---------------------------------------------------------------------
+
+constexpr std::int32_t UNTOUCHED = 0x7FFFFFFF; // the messenger's value before the answer
+constexpr std::int32_t ALL = -100;             // every record, counted by the empty search
+constexpr std::int32_t SOME = -101;            // more than none
+
+struct SearchCase {
+    const char* name;
+    std::uint32_t size = 40;
+    std::uint32_t flags = 0x003;
+    const char* query = "";
+    bool with_callback = true;
+    bool null_record = false;
+    messenger::InCallback in_callback = messenger::InCallback::Record;
+    std::int32_t result = 0;
+    int callbacks = 0; // with ALL: every record but the withheld one
+    const char* logged = nullptr;
+};
+
+TEST_F(PluginTest, SearchRequestsFromAnotherPlugin)
+{
+    static const char NOT_UTF8[] = { 'l', 'a', 't', '\xff', '\0' };
+    using messenger::InCallback;
+    const SearchCase cases[] = {
+        { .name = "size 36", .size = 36, .result = -2 },
+        { .name = "size 0: nothing written", .size = 0, .result = UNTOUCHED },
+        { .name = "no kind", .flags = 0, .result = -2 },
+        { .name = "both change filters", .flags = 0x601, .result = -2 },
+        { .name = "null query", .query = nullptr, .result = -2 },
+        { .name = "null record", .null_record = true, .result = UNTOUCHED,
+          .logged = "DEBUG - Search request without a record: ignored\n" },
+        { .name = "empty query", .result = ALL, .callbacks = ALL },
+        { .name = "count alone", .flags = 0x002, .with_callback = false, .result = SOME },
+        { .name = "byte 0xFF", .query = NOT_UTF8, .result = 0 },
+        // A dataref and a command of one name are one match.
+        { .name = "dataref and command", .query = "sim/flightmodel/position/latitude", .result = 1, .callbacks = 1 },
+        { .name = "the command alone", .flags = 0x002, .query = "sim/flightmodel/position/latitude", .result = 1,
+          .callbacks = 1 },
+        // Ignore-listed and never read: counted, not told.
+        { .name = "withheld", .flags = 0x001, .query = "sim/flightmodel/position/longitude", .result = 1 },
+        { .name = "callback registers", .query = "sim/flightmodel/position/local_", .in_callback = InCallback::Register,
+          .result = 3, .callbacks = 3 },
+        { .name = "callback searches again", .query = "sim/flightmodel/position/local_",
+          .in_callback = InCallback::SearchAgain, .result = 3, .callbacks = 3 },
+        { .name = "callback throws", .query = "sim/flightmodel/position/local_", .in_callback = InCallback::Throw,
+          .result = 3, .callbacks = 1,
+          .logged = "ERROR - Search request callback failed at \"sim/flightmodel/position/local_x\": "
+                    "messenger callback failed; the rest of the answer is dropped\n" },
+    };
+
+    write_file(sample_xplane() / "Resources" / "plugins" / "qvx_ignore.txt", "sim/flightmodel/position/longitude\n");
+    start(TRACE_PREFS, /*with_messenger=*/true);
+    ASSERT_TRUE(started());
+    // A command with a dataref's name, registered before the first frame takes in the host's
+    // datarefs: the catalogue holds both records.
+    XPLMCreateCommand("sim/flightmodel/position/latitude", "A command with a dataref's name");
+    messenger::Order both;
+    both.message = 0x01000000;
+    both.param = const_cast<char*>("sim/flightmodel/position/latitude");
+    send(both);
+    wait_for_scans();
+    host->run_frames(2);
+
+    auto count_all = [&] {
+        messenger::Order order;
+        order.search = true;
+        order.flags = 0x003;
+        order.with_callback = false;
+        send(order);
+        return order.result;
+    };
+    std::int32_t all = count_all();
+    ASSERT_GT(all, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messenger::Order order;
+        order.search = true;
+        order.size = c.size;
+        order.flags = c.flags;
+        order.query = c.query;
+        order.with_callback = c.with_callback;
+        order.null_record = c.null_record;
+        order.in_callback = c.in_callback;
+        order.register_name = "simhost/messenger/registered";
+        auto logged = log_during([&] { send(order); });
+        if (c.result == SOME)
+            EXPECT_GT(order.result, 0) << logged;
+        else
+            EXPECT_EQ(order.result, c.result == ALL ? all : c.result) << logged;
+        EXPECT_EQ(order.callbacks, c.callbacks == ALL ? all - 1 : c.callbacks) << logged;
+        if (c.logged)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        if (c.in_callback == InCallback::SearchAgain)
+            EXPECT_EQ(order.nested_result, all); // nothing was added in between
+        if (c.in_callback == InCallback::Register) {
+            EXPECT_EQ(count_all(), all + 1) << "the registered command is in, after the answer";
+            all = count_all();
+        }
+    }
+    // Datarefs and commands apart: the one name of both is counted in each.
+    auto count = [&](std::uint32_t flags) {
+        messenger::Order order;
+        order.search = true;
+        order.flags = flags;
+        order.with_callback = false;
+        send(order);
+        return order.result;
+    };
+    EXPECT_EQ(count(0x001) + count(0x002), all + 1);
+    // The names come whole, each once.
+    messenger::Order names;
+    names.search = true;
+    names.flags = 0x003;
+    names.query = "sim/flightmodel/position/local_";
+    send(names);
+    ASSERT_EQ(names.callbacks, 3);
+    EXPECT_STREQ(names.names[0], "sim/flightmodel/position/local_x");
+    EXPECT_STREQ(names.names[1], "sim/flightmodel/position/local_y");
+    EXPECT_STREQ(names.names[2], "sim/flightmodel/position/local_z");
 }
 
 } // namespace
