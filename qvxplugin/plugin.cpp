@@ -87,16 +87,9 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
         xplm_zq::xplm::plugin::enable_feature("XPLM_WANTS_DATAREF_NOTIFICATIONS", true),
         "Error enabling XPLM_WANTS_DATAREF_NOTIFICATIONS"));
 
-    // 6, 7. Preferences and log level.
+    // 6, 7. Preferences (the fallback record on any failure, logged) and log level.
     auto prefs_path = QVX_TRY(zqxp::paths::get_prefs_path("quorvex"));
-    QVX_TRACE("Plugin init: load prefs from {}", prefs_path.string());
-    prefs::QVXPrefs prefs;
-    if (auto loaded = prefs::load_prefs(prefs_path)) {
-        prefs = std::move(*loaded);
-    } else {
-        QVX_ERROR("Error loading prefs from {}: {}", prefs_path.string(), loaded.error().full());
-        prefs = prefs::QVXPrefs {};
-    }
+    prefs::QVXPrefs prefs = prefs::load_prefs_at_startup(prefs_path);
     support::log::set_max_level(level_for(prefs));
 
     // 8. Fonts.

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "qvxplugin/file_watcher.h"
-#include "qvxplugin/plugin_parts.h"
+#include "qvxplugin/prefs/prefs.h"
 #include "qvxplugin/search/ref_record.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/ref_source.h"

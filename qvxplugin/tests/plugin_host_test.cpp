@@ -1,6 +1,7 @@
 // quorvex.xpl inside the substitute host: start-up and shutdown, the per-frame loop and the
 // messages, seen through Log.txt, the files it writes and the host's counters. Other
 // plug-ins' messages come from the messenger plug-in (simhost/messenger/messenger.h).
+#include "qvxplugin/prefs/prefs.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
 
@@ -336,6 +337,33 @@ TEST_F(PluginTest, StopWritesThePreferencesAndBothLastRunFilesAndTheNextStartRea
     EXPECT_TRUE(host->log_contains("Plugin init: done"));
     host->run_frames(1);
     EXPECT_TRUE(host->log_contains("Requesting scan of QVX last run files"));
+}
+
+TEST_F(PluginTest, WhatNoPartOfThisRunChangedIsSavedAsItWasRead)
+{
+    // Every kind of record the file holds: saved search windows in each placing mode, the
+    // watch window with a rectangle, the command log window without one.
+    auto read = qvxplugin::prefs::QVXPrefs::load(source_dir() / "qvxplugin" / "tests" / "golden" / "quorvex.json");
+    ASSERT_TRUE(read.has_value()) << read.error().full();
+    auto prefs = *read;
+    prefs.auto_reload_plugins = false;
+    prefs.debug_mode = prefs.debug_trace = true;
+    prefs.watch_list = { "nobody/has/this", "sim/flightmodel/position/latitude", "sim/operation/quit" };
+    start(prefs.to_json());
+    ASSERT_TRUE(started());
+    wait_for_scans();
+    host->unload_plugin(id);
+
+    auto saved = qvxplugin::prefs::QVXPrefs::load(preferences() / "quorvex.json");
+    ASSERT_TRUE(saved.has_value()) << saved.error().full();
+    // The watched names that met a record, in the order they did, then the others.
+    auto expected = prefs;
+    expected.watch_list = { "sim/flightmodel/position/latitude", "sim/operation/quit", "nobody/has/this" };
+    EXPECT_EQ(saved->watch_list, expected.watch_list);
+    EXPECT_EQ(saved->windows, expected.windows);
+    EXPECT_EQ(saved->watch_window, expected.watch_window);
+    EXPECT_EQ(saved->command_log_window, expected.command_log_window);
+    EXPECT_TRUE(*saved == expected) << read_file(preferences() / "quorvex.json");
 }
 
 // ---- The per-frame loop -------------------------------------------------------------------
