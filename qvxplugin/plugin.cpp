@@ -11,6 +11,7 @@
 #include "xplm/plugin/management.h"
 #include "zqxp/clipboard/clipboard.h"
 #include "zqxp/font/fonts.h"
+#include "zqxp/open_url.h"
 #include "zqxp/paths.h"
 #include "zqxp/xplog.h"
 
@@ -321,11 +322,13 @@ QVXPlugin::~QVXPlugin()
 
 QVXPluginWrapper::~QVXPluginWrapper()
 {
-    // The object saves and lets its members go; then the clipboard service's helper thread
-    // is stopped and joined (the windows that used it are gone), and the fonts' textures are
-    // deleted while OpenGL is still loaded (m_gl goes after this body).
+    // The object saves and lets its members go; then the clipboard service's and the URL
+    // opener's helper threads are stopped and joined (the windows that used them are gone; no
+    // thread may outlive the image it runs in), and the fonts' textures are deleted while
+    // OpenGL is still loaded (m_gl goes after this body).
     m_plugin.reset();
     zqxp::clipboard::release_clipboard_service();
+    zqxp::open_url::release_url_opener();
     zqxp::font::release_fonts();
 }
 
