@@ -5,8 +5,9 @@
 // next piece. The file is read through one buffer small enough to stay in cache.
 // Candidates repeat a lot in real binaries: each distinct one is kept once, in one arena
 // with a hash index, instead of one string per find. Names share long prefixes
-// ("sim/cockpit2/gauges/"), so the sort at the end compares eight bytes at a time as
-// numbers, each candidate's bytes read once per eight of its shared prefix.
+// ("sim/cockpit2/gauges/"), so the sort at the end compares sixteen bytes at a time as
+// numbers, each candidate's bytes read once per sixteen of its shared prefix; the reads
+// that jump about the arena are fetched ahead.
 #include "qvxscan/scan/file.h"
 
 #include "qvxscan/scan/guard.h"
@@ -16,6 +17,10 @@
 #include <array>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qvxscan::scan::file {
 namespace {
@@ -39,6 +44,59 @@ constexpr std::array<bool, 256> NAME_CHARACTERS = [] {
 inline bool is_name_character(char c)
 {
     return NAME_CHARACTERS[static_cast<unsigned char>(c)];
+}
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at `p`, set where the byte is not a name character.
+inline unsigned non_name_mask16(const char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // x - lo <= hi - lo as unsigned bytes: one compare per range.
+    const auto in_range = [](__m128i x, char lo, char hi) {
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d);
+    };
+    // Setting 0x20 folds "A"-"Z" onto "a"-"z" and brings no other byte into that range.
+    const __m128i letters = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i digits_and_minus_dot_slash = in_range(v, '-', '9');
+    const __m128i plus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
+    const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    const __m128i name = _mm_or_si128(_mm_or_si128(letters, digits_and_minus_dot_slash), _mm_or_si128(plus, underscore));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+}
+#endif
+
+// The start of the run that holds data[at]: no earlier than `floor`, which follows a byte
+// that ends runs (or is where the bytes start).
+inline std::size_t run_start(const char* data, std::size_t floor, std::size_t at)
+{
+    std::size_t start = at;
+#if defined(__SSE2__)
+    while (start >= floor + 16) {
+        if (const unsigned others = non_name_mask16(data + start - 16))
+            return start - 15 + static_cast<std::size_t>(31 - __builtin_clz(others));
+        start -= 16;
+    }
+#endif
+    while (start > floor && is_name_character(data[start - 1]))
+        --start;
+    return start;
+}
+
+// The end of the run that holds data[at]; a byte that ends it comes before `size`.
+inline std::size_t run_end(const char* data, std::size_t size, std::size_t at)
+{
+    std::size_t end = at + 1;
+#if defined(__SSE2__)
+    while (end + 16 <= size) {
+        if (const unsigned others = non_name_mask16(data + end))
+            return end + static_cast<std::size_t>(__builtin_ctz(others));
+        end += 16;
+    }
+#endif
+    while (is_name_character(data[end]))
+        ++end;
+    return end;
 }
 
 // The rules besides holding a "/", which the caller knows or tests.
@@ -79,11 +137,22 @@ std::uint64_t hash_bytes(std::string_view bytes)
     return h;
 }
 
-// The first eight bytes as a number that orders like the bytes.
-std::uint64_t sort_key(const char* p)
+// The eight bytes of a candidate from `depth` as a number that orders like the bytes, zero
+// past its end. No read leaves the candidate: one that ends within the eight is read from
+// its last eight bytes (it has at least nine) and shifted into place.
+std::uint64_t sort_key_at(const char* data, std::size_t length, std::size_t depth)
 {
-    return __builtin_bswap64(load8(p));
+    static_assert(MIN_LENGTH >= 8);
+    if (depth + 8 <= length)
+        return __builtin_bswap64(load8(data + depth));
+    if (depth >= length)
+        return 0;
+    const std::size_t left = length - depth; // 1 to 7
+    return __builtin_bswap64(load8(data + length - 8)) << (8 * (8 - left));
 }
+
+// How many candidates ahead the sort and the copy-out fetch bytes.
+constexpr std::size_t PREFETCH_AHEAD = 8;
 
 } // namespace
 
@@ -158,12 +227,8 @@ void NameScanner::feed(std::string_view bytes)
         if (!slash)
             break;
         const std::size_t at = static_cast<std::size_t>(slash - data);
-        std::size_t start = at;
-        while (start > pos && is_name_character(data[start - 1]))
-            --start;
-        std::size_t end = at + 1;
-        while (is_name_character(data[end]))
-            ++end;
+        const std::size_t start = run_start(data, pos, at);
+        const std::size_t end = run_end(data, size, at);
         consider(std::string_view(data + start, end - start));
         pos = end + 1;
     }
@@ -174,14 +239,14 @@ void NameScanner::feed(std::string_view bytes)
 
 std::vector<std::string> NameScanner::finish() &&
 {
-    // Sorted eight bytes at a time: a group of candidates that share their first `depth`
-    // bytes is sorted by the next eight as one number (zero bytes past a candidate's end,
+    // Sorted sixteen bytes at a time: a group of candidates that share their first `depth`
+    // bytes is sorted by the next sixteen as one number (zero bytes past a candidate's end,
     // which no candidate holds, so a proper prefix sorts first), and each run of equal
-    // numbers in it is sorted again from `depth + 8`. The candidates are distinct, so two
-    // of them that tie go on past the eight bytes. An explicit stack: a long shared prefix
+    // numbers in it is sorted again from `depth + 16`. The candidates are distinct, so two
+    // of them that tie go on past the sixteen bytes. An explicit stack: a long shared prefix
     // must not mean deep recursion.
     struct Sorted {
-        std::uint64_t key;
+        unsigned __int128 key;
         const char* data;
         std::size_t length;
     };
@@ -197,12 +262,16 @@ std::vector<std::string> NameScanner::finish() &&
     while (!groups.empty()) {
         const Group group = groups.back();
         groups.pop_back();
+        // Past the first level the candidates' bytes are read in sorted order, which jumps
+        // about the arena: each is fetched ahead so that the misses overlap.
         for (std::size_t i = group.begin; i < group.end; ++i) {
+            if (i + PREFETCH_AHEAD < group.end) {
+                const Sorted& ahead = order[i + PREFETCH_AHEAD];
+                __builtin_prefetch(ahead.data + std::min(group.depth, ahead.length - 1));
+            }
             Sorted& s = order[i];
-            char bytes[8] = {};
-            if (s.length > group.depth)
-                std::memcpy(bytes, s.data + group.depth, std::min<std::size_t>(8, s.length - group.depth));
-            s.key = sort_key(bytes);
+            s.key = (static_cast<unsigned __int128>(sort_key_at(s.data, s.length, group.depth)) << 64)
+                | sort_key_at(s.data, s.length, group.depth + 8);
         }
         const auto first = order.begin() + static_cast<std::ptrdiff_t>(group.begin);
         const auto last = order.begin() + static_cast<std::ptrdiff_t>(group.end);
@@ -212,15 +281,18 @@ std::vector<std::string> NameScanner::finish() &&
             while (j < group.end && order[j].key == order[i].key)
                 ++j;
             if (j - i > 1)
-                groups.push_back({ i, j, group.depth + 8 });
+                groups.push_back({ i, j, group.depth + 16 });
             i = j;
         }
     }
 
     std::vector<std::string> names;
     names.reserve(order.size());
-    for (const Sorted& s : order)
-        names.emplace_back(s.data, s.length);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + PREFETCH_AHEAD < order.size())
+            __builtin_prefetch(order[i + PREFETCH_AHEAD].data);
+        names.emplace_back(order[i].data, order[i].length);
+    }
     return names;
 }
 

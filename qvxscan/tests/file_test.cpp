@@ -118,6 +118,21 @@ TEST(BinaryScan, MatchesAByteWalkOnRandomInput)
     }
 }
 
+// Each byte value, anywhere before or after a slash within long runs, ends a run or joins it
+// as the plain walk says: the scan classifies many bytes at once when it widens a slash.
+TEST(BinaryScan, ClassifiesEveryByteAsTheWalkDoes)
+{
+    const std::string run = "\0"s + std::string(40, 'a') + "/" + std::string(40, 'Z') + "\0"s;
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 1; at + 1 < run.size(); ++at) {
+            std::string bytes = run;
+            bytes[at] = static_cast<char>(value);
+            SCOPED_TRACE(::testing::Message() << "byte " << value << " at " << at);
+            ASSERT_EQ(scan_bytes_for_dataref_strings(bytes), byte_walk(bytes));
+        }
+    }
+}
+
 TEST(BinaryScan, ReadsFiles)
 {
     // Several reads long, with a name across every 64 KiB boundary, wherever the reads end.
