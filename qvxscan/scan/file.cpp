@@ -1,13 +1,14 @@
 // PERF NOTES (bench/scan_bench.cpp). Every candidate holds a "/", so the scan jumps from
 // slash to slash with memchr and widens each one to its run; bytes between runs that hold
-// no slash are only seen by memchr. A piece is first cut where its last run starts, so that
-// every run widened inside the piece ends inside it; only that last run is carried into the
-// next piece. The file is read through one buffer small enough to stay in cache.
-// Candidates repeat a lot in real binaries: each distinct one is kept once, in one arena
-// with a hash index, instead of one string per find. Names share long prefixes
-// ("sim/cockpit2/gauges/"), so the sort at the end compares sixteen bytes at a time as
-// numbers, each candidate's bytes read once per sixteen of its shared prefix; the reads
-// that jump about the arena are fetched ahead.
+// no slash are only seen by memchr. The widening classifies sixteen bytes at a time where
+// the processor has SSE2, so a long name costs a few steps. A piece is first cut where its
+// last run starts, so that every run widened inside the piece ends inside it; only that
+// last run is carried into the next piece. The file is read through one buffer small
+// enough to stay in cache. Candidates repeat a lot in real binaries: each distinct one is
+// kept once, in one arena with a hash index, instead of one string per find. Names share
+// long prefixes ("sim/cockpit2/gauges/"), so the sort at the end compares sixteen bytes at
+// a time as numbers, each candidate's bytes read once per sixteen of its shared prefix;
+// the reads that jump about the arena are fetched ahead.
 #include "qvxscan/scan/file.h"
 
 #include "qvxscan/scan/guard.h"
