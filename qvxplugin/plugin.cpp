@@ -382,61 +382,66 @@ void QVXPlugin::scan_users_aircraft() const
         return;
     }
     QVX_DEBUG("New aircraft path at {}", aircraft->path);
+    queue_aircraft_scan(aircraft->path);
+}
+
+namespace {
+
+// Hands every message a watcher has sent so far to `on_message`; once its sender is gone (the
+// watcher failed or was released) the receiver and the watcher are let go of, so later frames
+// end this step at once.
+void drain_watcher(const support::Shared<WatchReceiver>& events,
+                   const support::Shared<std::optional<FileWatcher>>& watcher, const auto& on_message)
+{
+    auto receiver = events.try_borrow_mut();
+    if (!receiver || !**receiver)
+        return;
+    while (true) {
+        auto message = (**receiver)->try_recv();
+        if (!message) {
+            if (message.error() == support::TryRecvError::Disconnected) {
+                (*receiver)->reset();
+                if (auto w = watcher.try_borrow_mut())
+                    (*w)->reset();
+            }
+            return;
+        }
+        on_message(*message);
+    }
+}
+
+} // namespace
+
+void QVXPlugin::queue_aircraft_scan(const std::string& path) const
+{
     auto owner = scanner->try_borrow_mut();
     if (!owner)
         return;
-    if (auto queued = (*owner)->scan_aircraft(aircraft->path); !queued)
+    if (auto queued = (*owner)->scan_aircraft(path); !queued)
         QVX_ERROR("Error scanning aircraft: {}", queued.error().full());
 }
 
 void QVXPlugin::step_plugin_files() const
 {
-    auto events = plugin_events.try_borrow_mut();
-    if (!events || !**events)
-        return;
-    while (true) {
-        auto message = (**events)->try_recv();
-        if (!message) {
-            if (message.error() == support::TryRecvError::Disconnected) {
-                (*events)->reset();
-                if (auto watcher = plugin_watcher.try_borrow_mut())
-                    (*watcher)->reset();
-            }
-            return;
-        }
-        QVX_DEBUG("File changed event: {}", debug_text(*message));
+    drain_watcher(plugin_events, plugin_watcher, [&](const WatcherMessage& message) {
+        QVX_DEBUG("File changed event: {}", debug_text(message));
         bool reload = false;
         if (auto settings = prefs.try_borrow())
             reload = (*settings)->auto_reload_plugins;
-        if (reload) {
-            xplm_zq::xplm::plugin::reload_plugins();
-            auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
-            if (!aircraft) {
-                QVX_ERROR("Error getting current aircraft model: {}", aircraft.error().message());
-            } else if (auto owner = scanner->try_borrow_mut()) {
-                if (auto queued = (*owner)->scan_aircraft(aircraft->path); !queued)
-                    QVX_ERROR("Error scanning aircraft: {}", queued.error().full());
-            }
-        }
-    }
+        if (!reload)
+            return;
+        xplm_zq::xplm::plugin::reload_plugins();
+        if (auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0); !aircraft)
+            QVX_ERROR("Error getting current aircraft model: {}", aircraft.error().message());
+        else
+            queue_aircraft_scan(aircraft->path);
+    });
 }
 
 void QVXPlugin::step_misc_prefs() const
 {
-    auto events = prefs_events.try_borrow_mut();
-    if (!events || !**events)
-        return;
-    while (true) {
-        auto message = (**events)->try_recv();
-        if (!message) {
-            if (message.error() == support::TryRecvError::Disconnected) {
-                (*events)->reset();
-                if (auto watcher = prefs_watcher.try_borrow_mut())
-                    (*watcher)->reset();
-            }
-            return;
-        }
-        QVX_DEBUG("Prefs file changed: {}", debug_text(*message));
+    drain_watcher(prefs_events, prefs_watcher, [&](const WatcherMessage& message) {
+        QVX_DEBUG("Prefs file changed: {}", debug_text(message));
         QVX_TRACE("Reloading fonts");
         if (auto parameters = zqxp::font::load_font_parameters(); !parameters)
             QVX_ERROR("Failed to load font parameters: {}", parameters.error().full());
@@ -451,7 +456,7 @@ void QVXPlugin::step_misc_prefs() const
             if (auto w = toolkit.try_borrow_mut())
                 (*w)->font_changed();
         });
-    }
+    });
 }
 
 void QVXPlugin::step_rescan() const

@@ -159,6 +159,7 @@ private:
     void step_forget_closed() const;
     void register_name(int from, std::intptr_t param) const;
     void scan_users_aircraft() const;
+    void queue_aircraft_scan(const std::string& path) const;
     void for_each_live_window(const auto& f) const;
 
     // Declaration order is release order (~QVXPlugin lets them go one by one).

@@ -711,15 +711,18 @@ TEST_F(PluginTest, SearchRequestsFromAnotherPlugin)
         order.in_callback = c.in_callback;
         order.register_name = "simhost/messenger/registered";
         auto logged = log_during([&] { send(order); });
-        if (c.result == SOME)
+        if (c.result == SOME) {
             EXPECT_GT(order.result, 0) << logged;
-        else
+        } else {
             EXPECT_EQ(order.result, c.result == ALL ? all : c.result) << logged;
+        }
         EXPECT_EQ(order.callbacks, c.callbacks == ALL ? all - 1 : c.callbacks) << logged;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
-        if (c.in_callback == InCallback::SearchAgain)
+        }
+        if (c.in_callback == InCallback::SearchAgain) {
             EXPECT_EQ(order.nested_result, all); // nothing was added in between
+        }
         if (c.in_callback == InCallback::Register) {
             EXPECT_EQ(count_all(), all + 1) << "the registered command is in, after the answer";
             all = count_all();
