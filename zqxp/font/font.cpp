@@ -99,6 +99,12 @@ public:
         }
         return value;
     }
+    // The remembered value, or UNKNOWN.
+    [[nodiscard]] __attribute__((always_inline)) int peek(int left, int right) const
+    {
+        return m_entries[static_cast<std::size_t>(left) * DISTINCT_COUNT + static_cast<std::size_t>(right)].load(
+            std::memory_order_relaxed);
+    }
 
 private:
     std::array<std::atomic<std::int32_t>, DISTINCT_COUNT * DISTINCT_COUNT> m_entries;
@@ -135,93 +141,145 @@ support::Result<ZQXPFont> ZQXPFont::create(float px, float scale)
     return ZQXPFont(std::move(face), px, scale);
 }
 
+ZQXPFont::Metrics ZQXPFont::measure_glyph(char32_t c) const
+{
+    Metrics m;
+    m.glyph = m_face.glyph_index(c);
+    m.set_index = set_index(c);
+    m.advance = static_cast<float>(m_face.advance(m.glyph)) * m_device_scale;
+    const GlyphBox box = m_face.box(m.glyph, m_device_scale);
+    m.x0 = static_cast<float>(box.x0);
+    m.y0 = static_cast<float>(box.y0);
+    m.width = static_cast<float>(box.width());
+    m.height = static_cast<float>(box.height());
+    return m;
+}
+
 void ZQXPFont::cache_metrics()
 {
     m_device_scale = m_face.scale_for(m_px * m_scale);
-    auto measure = [&](char32_t c) {
-        Metrics m;
-        m.glyph = m_face.glyph_index(c);
-        m.advance = m_face.advance(m.glyph);
-        m.box = m_face.box(m.glyph, m_device_scale);
-        m.set_index = set_index(c);
-        return m;
-    };
     m_other_metrics.clear();
     for (char32_t c = 0; c < m_ascii_metrics.size(); ++c)
-        m_ascii_metrics[c] = measure(c);
+        m_ascii_metrics[c] = measure_glyph(c);
     for (char32_t c : CHARACTERS) {
         if (c < m_ascii_metrics.size())
             continue;
         auto at = std::lower_bound(m_other_metrics.begin(), m_other_metrics.end(), c,
                                    [](const auto& item, char32_t key) { return item.first < key; });
         if (at == m_other_metrics.end() || at->first != c)
-            m_other_metrics.insert(at, { c, measure(c) });
+            m_other_metrics.insert(at, { c, measure_glyph(c) });
     }
 }
 
-ZQXPFont::Metrics ZQXPFont::metrics_of(char32_t c) const
+inline const ZQXPFont::Metrics& ZQXPFont::metrics_of(char32_t c, Metrics& scratch) const
 {
-    if (c < m_ascii_metrics.size())
+    if (c < m_ascii_metrics.size()) [[likely]]
         return m_ascii_metrics[c];
     auto at = std::lower_bound(m_other_metrics.begin(), m_other_metrics.end(), c,
                                [](const auto& item, char32_t key) { return item.first < key; });
     if (at != m_other_metrics.end() && at->first == c)
         return at->second;
-    Metrics m;
-    m.glyph = m_face.glyph_index(c);
-    m.advance = m_face.advance(m.glyph);
-    m.box = m_face.box(m.glyph, m_device_scale);
-    return m;
+    scratch = measure_glyph(c);
+    return scratch;
 }
 
-inline int ZQXPFont::kerning(const Metrics& left, const Metrics& right) const
+inline int ZQXPFont::kerning(int left_glyph, int left_set_index, const Metrics& right) const
 {
-    auto compute = [&] { return m_face.kerning(left.glyph, right.glyph); };
-    if (left.set_index < 0 || right.set_index < 0) [[unlikely]]
+    auto compute = [&] { return m_face.kerning(left_glyph, right.glyph); };
+    if (left_set_index < 0 || right.set_index < 0) [[unlikely]]
         return compute();
-    return KERNING_MEMO.get(left.set_index, right.set_index, compute);
+    return KERNING_MEMO.get(left_set_index, right.set_index, compute);
+}
+
+// Printable ASCII of the set whose kerning is remembered and which on_char takes without a
+// call (most of what is drawn), from state.pos on. A function of its own, and without calls,
+// so that its running floats stay in registers: any call left in the layout loop sends them
+// all to the stack and every glyph then waits on reloading them.
+template<typename OnChar>
+[[gnu::noinline]] void ZQXPFont::lay_out_plain_run(std::string_view text, LayoutState& state, OnChar& on_char) const
+{
+    const float k = m_device_scale;
+    const float to_ui = 1.0f / m_scale;
+    const float baseline = state.baseline;
+    float pen = state.pen;
+    int previous_set_index = state.previous_set_index;
+    int previous_glyph = state.previous_glyph;
+    std::size_t pos = state.pos;
+    OnChar sink = on_char;
+    while (pos < text.size()) {
+        const char32_t c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x20 || c >= 0x7F) [[unlikely]]
+            break;
+        const Metrics& m = m_ascii_metrics[c];
+        const auto plain = sink.plain(c);
+        if (m.set_index < 0 || !plain) [[unlikely]]
+            break;
+        float kerned = pen;
+        if (previous_set_index != -2) {
+            if (previous_set_index < 0) [[unlikely]]
+                break;
+            const int kern = KERNING_MEMO.peek(previous_set_index, m.set_index);
+            if (kern == KerningMemo::UNKNOWN) [[unlikely]]
+                break;
+            kerned += static_cast<float>(kern) * k;
+        }
+        ++pos;
+        const float left = kerned + m.x0;
+        const float top = baseline - m.y0;
+        sink.plain_char(plain, left * to_ui, (top - m.height) * to_ui, (left + m.width) * to_ui, top * to_ui);
+        pen = kerned + m.advance;
+        previous_glyph = m.glyph;
+        previous_set_index = m.set_index;
+    }
+    on_char = sink;
+    state.pen = pen;
+    state.previous_set_index = previous_set_index;
+    state.previous_glyph = previous_glyph;
+    state.pos = pos;
 }
 
 template<typename OnChar>
-__attribute__((always_inline)) inline int ZQXPFont::lay_out(std::string_view text, OnChar&& on_char) const
+__attribute__((always_inline)) inline int ZQXPFont::lay_out(std::string_view text, OnChar& on_char) const
 {
     const LineMetrics& line = m_face.metrics();
     const float k = m_device_scale;
     const float to_ui = 1.0f / m_scale;
-    float pen = 0;
-    float baseline = -static_cast<float>(line.ascent) * k;
     int lines = 1;
-    Metrics previous;
-    bool has_previous = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c = static_cast<unsigned char>(text[pos]);
+    // Kerning needs only the glyph and set index of the previous glyph; none: set index -2.
+    LayoutState state { .pen = 0, .baseline = -static_cast<float>(line.ascent) * k };
+    Metrics scratch;
+    for (;;) {
+        lay_out_plain_run(text, state, on_char);
+        if (state.pos >= text.size())
+            break;
+        // Any other character, one at a time.
+        char32_t c = static_cast<unsigned char>(text[state.pos]);
         if (c < 0x80) {
-            ++pos; // ASCII, most of what is drawn, without a call that would spill every float
+            ++state.pos;
         } else {
-            const auto decoded = zqgeometry::ucstring::decode_at(text, pos);
-            pos += decoded.length;
+            const auto decoded = zqgeometry::ucstring::decode_at(text, state.pos);
+            state.pos += decoded.length;
             c = decoded.value;
         }
         if (is_control(c)) {
-            on_char(c, pen * to_ui, baseline * to_ui, pen * to_ui, baseline * to_ui);
-            has_previous = false;
+            on_char(c, state.pen * to_ui, state.baseline * to_ui, state.pen * to_ui, state.baseline * to_ui);
+            state.previous_set_index = -2;
             if (c == U'\n') {
                 ++lines;
-                pen = 0;
-                baseline -= static_cast<float>(line.line_advance()) * k;
+                state.pen = 0;
+                state.baseline -= static_cast<float>(line.line_advance()) * k;
             }
             continue;
         }
-        const Metrics m = metrics_of(c);
-        if (has_previous)
-            pen += static_cast<float>(kerning(previous, m)) * k;
-        const float left = pen + static_cast<float>(m.box.x0);
-        const float top = baseline - static_cast<float>(m.box.y0);
-        on_char(c, left * to_ui, (top - static_cast<float>(m.box.height())) * to_ui,
-                (left + static_cast<float>(m.box.width())) * to_ui, top * to_ui);
-        pen += static_cast<float>(m.advance) * k;
-        previous = m;
-        has_previous = true;
+        const Metrics& m = metrics_of(c, scratch);
+        if (state.previous_set_index != -2)
+            state.pen += static_cast<float>(kerning(state.previous_glyph, state.previous_set_index, m)) * k;
+        const float left = state.pen + m.x0;
+        const float top = state.baseline - m.y0;
+        on_char(c, left * to_ui, (top - m.height) * to_ui, (left + m.width) * to_ui, top * to_ui);
+        state.pen += m.advance;
+        state.previous_glyph = m.glyph;
+        state.previous_set_index = m.set_index;
     }
     return lines;
 }
@@ -267,59 +325,123 @@ void ZQXPFont::upload_atlas()
     m_texture = std::move(texture);
 }
 
-RenderedText ZQXPFont::render_string_internal(std::string_view text) const
-{
-    RenderedText out;
-    // Room for every character (a byte is at most one) written through a pointer, then cut
-    // to what was drawn: cheaper per glyph than growing the list vertex by vertex.
-    out.vertices.resize(6 * text.size());
-    TextVertex* next = out.vertices.data();
-    out.carets.reserve(text.size() + 1);
-    out.carets.push_back(0.0f);
+namespace {
+
+// The running state of a render, held by value so that, once the layout is inlined, it lives
+// in registers: captured references to floats would have to be reloaded after every store of
+// a vertex, which might alias them.
+struct QuadWriter {
+    TextVertex* next;
+    float* caret;
+    const GlyphLookup* lookup;
+    const GlyphEntry* square;
+    std::string_view text;
     float least_left = std::numeric_limits<float>::infinity();
     float greatest_right = -std::numeric_limits<float>::infinity();
     float previous_right = 0;
     bool first = true;
-    const GlyphEntry* square = m_atlas.lookup.find(WHITE_SQUARE);
-    const int lines = lay_out(text, [&](char32_t c, float left, float bottom, float right, float top)
-                                        __attribute__((always_inline)) {
+
+    // The character's entry when it draws without a warning (a call the plain run avoids),
+    // else none.
+    [[nodiscard]] __attribute__((always_inline)) const GlyphEntry* plain(char32_t c) const
+    {
+        const GlyphEntry* entry = lookup->find(c);
+        return entry && (entry->has_rect || c == U' ') ? entry : nullptr;
+    }
+
+    __attribute__((always_inline)) void next_caret(float left, float right)
+    {
         least_left = std::min(least_left, left);
         greatest_right = std::max(greatest_right, right);
         if (!first)
-            out.carets.push_back((previous_right + left) * 0.5f);
+            *caret++ = (previous_right + left) * 0.5f;
         first = false;
         previous_right = right;
+    }
+
+    __attribute__((always_inline)) void quad(const GlyphEntry& e, float left, float bottom, float right, float top)
+    {
+        next[0] = { left, top, 0.0f, e.uv_left, e.uv_top };
+        next[1] = { right, top, 0.0f, e.uv_right, e.uv_top };
+        next[2] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+        next[3] = { right, top, 0.0f, e.uv_right, e.uv_top };
+        next[4] = { right, bottom, 0.0f, e.uv_right, e.uv_bottom };
+        next[5] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+        next += 6;
+    }
+
+    __attribute__((always_inline)) void plain_char(const GlyphEntry* entry, float left, float bottom, float right,
+                                                   float top)
+    {
+        next_caret(left, right);
+        if (entry->has_rect)
+            quad(*entry, left, bottom, right, top);
+    }
+
+    __attribute__((always_inline)) void operator()(char32_t c, float left, float bottom, float right, float top)
+    {
+        next_caret(left, right);
         if (is_control(c))
             return;
-        const GlyphEntry* entry = m_atlas.lookup.find(c);
+        const GlyphEntry* entry = lookup->find(c);
         if (!entry) [[unlikely]] {
             warn_not_in_atlas(c, text);
             entry = square;
         }
-        if (entry && entry->has_rect) {
-            const GlyphEntry& e = *entry;
-            next[0] = { left, top, 0.0f, e.uv_left, e.uv_top };
-            next[1] = { right, top, 0.0f, e.uv_right, e.uv_top };
-            next[2] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
-            next[3] = { right, top, 0.0f, e.uv_right, e.uv_top };
-            next[4] = { right, bottom, 0.0f, e.uv_right, e.uv_bottom };
-            next[5] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
-            next += 6;
-        } else if (c != U' ') {
+        if (entry && entry->has_rect)
+            quad(*entry, left, bottom, right, top);
+        else if (c != U' ') {
             warn_nothing_to_draw(c);
         }
-    });
-    out.vertices.resize(static_cast<std::size_t>(next - out.vertices.data()));
-    if (!first)
-        out.carets.push_back(previous_right);
-    else
-        least_left = greatest_right = 0;
+    }
+};
+
+struct Extent {
+    float least_left = std::numeric_limits<float>::infinity();
+    float greatest_right = -std::numeric_limits<float>::infinity();
+
+    [[nodiscard]] static bool plain(char32_t) { return true; }
+    __attribute__((always_inline)) void plain_char(bool, float left, float, float right, float)
+    {
+        least_left = std::min(least_left, left);
+        greatest_right = std::max(greatest_right, right);
+    }
+    __attribute__((always_inline)) void operator()(char32_t, float left, float, float right, float)
+    {
+        least_left = std::min(least_left, left);
+        greatest_right = std::max(greatest_right, right);
+    }
+};
+
+} // namespace
+
+RenderedText ZQXPFont::render_string_internal(std::string_view text) const
+{
+    RenderedText out;
+    // Room for every character (a byte is at most one) written through a pointer, then cut
+    // to what was drawn: cheaper per glyph than growing the lists element by element.
+    out.vertices.resize(6 * text.size());
+    out.carets.resize(text.size() + 1);
+    QuadWriter writer { .next = out.vertices.data(),
+                        .caret = out.carets.data(),
+                        .lookup = &m_atlas.lookup,
+                        .square = m_atlas.lookup.find(WHITE_SQUARE),
+                        .text = text };
+    *writer.caret++ = 0.0f;
+    const int lines = lay_out(text, writer);
+    if (!writer.first) {
+        *writer.caret++ = writer.previous_right;
+    } else {
+        writer.least_left = writer.greatest_right = 0;
+    }
+    out.vertices.resize(static_cast<std::size_t>(writer.next - out.vertices.data()));
+    out.carets.resize(static_cast<std::size_t>(writer.caret - out.carets.data()));
     const LineMetrics& line = m_face.metrics();
     const float k = m_px / static_cast<float>(line.units_per_em);
     out.bounds = RectGeneric<float> {
-        .left = least_left,
+        .left = writer.least_left,
         .top = static_cast<float>(line.ascent) * k,
-        .right = greatest_right,
+        .right = writer.greatest_right,
         .bottom = static_cast<float>(line.descent - (lines - 1) * line.line_advance()) * k,
     };
     return out;
@@ -346,13 +468,9 @@ ZQXPFontString ZQXPFont::render_default() const
 
 SizeGeneric<float> ZQXPFont::measure_string(std::string_view text) const
 {
-    float least_left = std::numeric_limits<float>::infinity();
-    float greatest_right = -std::numeric_limits<float>::infinity();
-    const int lines = lay_out(text, [&](char32_t, float left, float, float right, float) {
-        least_left = std::min(least_left, left);
-        greatest_right = std::max(greatest_right, right);
-    });
-    const float width = least_left <= greatest_right ? greatest_right - least_left : 0.0f;
+    Extent extent;
+    const int lines = lay_out(text, extent);
+    const float width = extent.least_left <= extent.greatest_right ? extent.greatest_right - extent.least_left : 0.0f;
     return { .width = width, .height = block_height(lines) };
 }
 

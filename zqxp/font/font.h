@@ -76,22 +76,35 @@ public:
     [[nodiscard]] int texture() const { return m_texture ? m_texture->id() : 0; }
 
 private:
-    // What the layout needs of a glyph, at the current device size.
+    // What the layout needs of a glyph, at the current device size, held as the floats the
+    // layout adds up (converted once here rather than per character drawn).
     struct Metrics {
         int glyph = 0;
-        int advance = 0;
-        GlyphBox box;
         int set_index = -1; // the character's place among the distinct characters of the set
+        float advance = 0;  // device pixels
+        float x0 = 0, y0 = 0, width = 0, height = 0; // the box, device pixels
     };
 
     ZQXPFont(Face face, float px, float scale);
     void cache_metrics();
-    [[nodiscard]] Metrics metrics_of(char32_t character) const;
-    [[nodiscard]] int kerning(const Metrics& left, const Metrics& right) const;
+    [[nodiscard]] Metrics measure_glyph(char32_t character) const;
+    // The cached metrics, or those of a character outside the set measured into `scratch`.
+    [[nodiscard]] const Metrics& metrics_of(char32_t character, Metrics& scratch) const;
+    [[nodiscard]] int kerning(int left_glyph, int left_set_index, const Metrics& right) const;
     // Calls on_char(character, left, bottom, right, top) per character, UI pixels; returns
-    // the number of lines (at least 1).
+    // the number of lines (at least 1). The caller keeps its running state in on_char itself
+    // (a small object, not captured references) so that it stays in registers.
     template<typename OnChar>
-    int lay_out(std::string_view text, OnChar&& on_char) const;
+    int lay_out(std::string_view text, OnChar& on_char) const;
+    struct LayoutState {
+        float pen = 0;
+        float baseline = 0;
+        int previous_glyph = 0;
+        int previous_set_index = -2;
+        std::size_t pos = 0;
+    };
+    template<typename OnChar>
+    void lay_out_plain_run(std::string_view text, LayoutState& state, OnChar& on_char) const;
     [[nodiscard]] float block_height(int lines) const;
 
     Face m_face;
