@@ -6,6 +6,7 @@
 #include "zqxp/gl_loader.h"
 
 #include <GL/glext.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -359,14 +360,30 @@ struct QuadWriter {
         previous_right = right;
     }
 
+    // The glyph's two triangles: (left, top), (right, top), (left, bottom), then (right, top),
+    // (right, bottom), (left, bottom), z 0. Composed in SSE registers and stored 16 bytes at
+    // a time: the 30 floats stored one by one cost more than all the layout's arithmetic.
     __attribute__((always_inline)) void quad(const GlyphEntry& e, float left, float bottom, float right, float top)
     {
-        next[0] = { left, top, 0.0f, e.uv_left, e.uv_top };
-        next[1] = { right, top, 0.0f, e.uv_right, e.uv_top };
-        next[2] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
-        next[3] = { right, top, 0.0f, e.uv_right, e.uv_top };
-        next[4] = { right, bottom, 0.0f, e.uv_right, e.uv_bottom };
-        next[5] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+        const __m128 p = _mm_setr_ps(left, top, right, bottom);
+        const __m128 u = _mm_setr_ps(e.uv_left, e.uv_top, e.uv_right, e.uv_bottom);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 zero_ul_zero_vt = _mm_unpacklo_ps(zero, u);
+        const __m128 zero_ur_zero_vb = _mm_unpackhi_ps(zero, u);
+        const __m128 zero_r_vt_b = _mm_unpackhi_ps(zero_ul_zero_vt, p);
+        const __m128 l_zero_t_zero = _mm_unpacklo_ps(p, zero);
+        const __m128 r_zero_b_zero = _mm_unpackhi_ps(p, zero);
+        const __m128 ur_r_vb_b = _mm_unpackhi_ps(u, p);
+        const __m128 vb_vb_l_l = _mm_shuffle_ps(u, p, _MM_SHUFFLE(0, 0, 3, 3));
+        float* out = &next->x;
+        _mm_storeu_ps(out + 0, _mm_shuffle_ps(p, zero_ul_zero_vt, _MM_SHUFFLE(1, 0, 1, 0)));   // L T 0 uL
+        _mm_storeu_ps(out + 4, _mm_shuffle_ps(zero_r_vt_b, l_zero_t_zero, _MM_SHUFFLE(1, 2, 1, 2))); // vT R T 0
+        _mm_storeu_ps(out + 8, _mm_shuffle_ps(u, p, _MM_SHUFFLE(3, 0, 1, 2)));                 // uR vT L B
+        _mm_storeu_ps(out + 12, _mm_shuffle_ps(zero_ul_zero_vt, ur_r_vb_b, _MM_SHUFFLE(1, 2, 1, 0))); // 0 uL vB R
+        _mm_storeu_ps(out + 16, _mm_shuffle_ps(l_zero_t_zero, u, _MM_SHUFFLE(1, 2, 1, 2)));    // T 0 uR vT
+        _mm_storeu_ps(out + 20, _mm_shuffle_ps(p, zero_ur_zero_vb, _MM_SHUFFLE(1, 0, 3, 2)));  // R B 0 uR
+        _mm_storeu_ps(out + 24, _mm_shuffle_ps(vb_vb_l_l, r_zero_b_zero, _MM_SHUFFLE(1, 2, 2, 0))); // vB L B 0
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 28), _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 3, 0))); // uL vB
         next += 6;
     }
 
