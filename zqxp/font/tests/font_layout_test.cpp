@@ -145,6 +145,35 @@ TEST(FontLayout, KerningAppliesBetweenNeighbours)
     EXPECT_NEAR(kerned - apart, expected, 1e-4);
 }
 
+// Plain ASCII is laid out by a loop of its own: the pair still kerns where the text passes
+// between it and other characters, and the second layout of a text (its pairs remembered)
+// is the same as the first.
+TEST(FontLayout, KerningHoldsAcrossPlainAndOtherCharacters)
+{
+    ZQXPFont font = built(14, 1.0f);
+    const Face& face = font.face();
+    struct Case {
+        const char* pair;
+        const char* apart;
+        char32_t left, right;
+    };
+    for (const Case& c : { Case { "\u00C1V", "\u00C1\x01V", U'\u00C1', U'V' },
+                           Case { "T\u00E1", "T\x01\u00E1", U'T', U'\u00E1' },
+                           Case { "xAVx", "xA\x01Vx", U'A', U'V' } }) {
+        SCOPED_TRACE(c.pair);
+        const std::size_t second = std::string_view(c.pair).starts_with('x') ? 2 : 1;
+        const float expected =
+            static_cast<float>(face.kerning(face.glyph_index(c.left), face.glyph_index(c.right))) * 14.0f / 2048.0f;
+        ASSERT_NE(expected, 0.0f);
+        const RenderedText first = font.render_string_internal(c.pair);
+        const RenderedText again = font.render_string_internal(c.pair);
+        EXPECT_EQ(first.vertices, again.vertices);
+        EXPECT_EQ(first.carets, again.carets);
+        const float apart = quad(font.render_string_internal(c.apart), second).left;
+        EXPECT_NEAR(quad(first, second).left - apart, expected, 1e-4);
+    }
+}
+
 TEST(FontLayout, ScaleTwoRasterisesAtDoubleSizeAndAnswersInUiPixels)
 {
     ZQXPFont one = built(14, 1.0f);
