@@ -12,12 +12,15 @@
 // PERF NOTES. Where the time goes, and why the font code has its shape:
 //   - Building: rasterising dominates (stb_truetype, 130 glyphs x 12 fonts); packing is a
 //     few hundred rectangles and is repeated only when the atlas grows.
-//   - Layout: glyph indices, advances and boxes of the character set are cached per font,
-//     and kerning pairs of the set in one memo for the face (font.cpp): the face's GPOS
-//     lookup cost ten times the rest of a layout. A character then costs two table reads
-//     and its arithmetic, with no call for ASCII.
-//   - Rendering adds, per glyph, 6 vertices of 5 floats and a caret: that store traffic, not
-//     the layout, is most of its time: 3 to 5 times measuring, which is the cheaper for the memo.
+//   - Layout: glyph indices, advances and boxes (as floats) of the character set are cached
+//     per font, and kerning pairs of the set in one memo for the face (font.cpp): the face's
+//     GPOS lookup cost ten times the rest of a layout. Runs of plain ASCII go through a loop
+//     of their own without any call, so pen and bounds stay in registers; with a call
+//     anywhere in the loop they lived on the stack and every glyph waited on reloading them.
+//   - Rendering adds, per glyph, 6 vertices of 5 floats (composed in SSE registers, stored 16
+//     bytes at a time) and a caret, and per call the two result lists (two allocations, the
+//     vertex list zero-filled by resize before it is written): about 2.5 to 4 times measuring.
+//     Of that, the per-call lists are a quarter; the rest is the vertex stores.
 #include "simhost/host.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/gl_loader.h"
