@@ -6,7 +6,9 @@
 #include "zqxp/gl_loader.h"
 
 #include <GL/glext.h>
+#if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -365,6 +367,7 @@ struct QuadWriter {
     // a time: the 30 floats stored one by one cost more than all the layout's arithmetic.
     __attribute__((always_inline)) void quad(const GlyphEntry& e, float left, float bottom, float right, float top)
     {
+#if defined(__SSE__)
         const __m128 p = _mm_setr_ps(left, top, right, bottom);
         const __m128 u = _mm_setr_ps(e.uv_left, e.uv_top, e.uv_right, e.uv_bottom);
         const __m128 zero = _mm_setzero_ps();
@@ -384,6 +387,14 @@ struct QuadWriter {
         _mm_storeu_ps(out + 20, _mm_shuffle_ps(p, zero_ur_zero_vb, _MM_SHUFFLE(1, 0, 3, 2)));  // R B 0 uR
         _mm_storeu_ps(out + 24, _mm_shuffle_ps(vb_vb_l_l, r_zero_b_zero, _MM_SHUFFLE(1, 2, 2, 0))); // vB L B 0
         _mm_storel_pi(reinterpret_cast<__m64*>(out + 28), _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 3, 0))); // uL vB
+#else
+        next[0] = { left, top, 0.0f, e.uv_left, e.uv_top };
+        next[1] = { right, top, 0.0f, e.uv_right, e.uv_top };
+        next[2] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+        next[3] = { right, top, 0.0f, e.uv_right, e.uv_top };
+        next[4] = { right, bottom, 0.0f, e.uv_right, e.uv_bottom };
+        next[5] = { left, bottom, 0.0f, e.uv_left, e.uv_bottom };
+#endif
         next += 6;
     }
 
