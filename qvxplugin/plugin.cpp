@@ -374,6 +374,18 @@ void QVXPlugin::for_each_live_window(const auto& f) const
             f(*window);
 }
 
+void QVXPlugin::for_each_toolkit_window(const auto& f) const
+{
+    for_each_live_window([&](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
+        auto top = window.try_borrow();
+        if (!top)
+            return;
+        auto toolkit = (*top)->get_window();
+        if (auto w = toolkit.try_borrow_mut())
+            f(**w);
+    });
+}
+
 void QVXPlugin::scan_users_aircraft() const
 {
     auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
@@ -448,14 +460,7 @@ void QVXPlugin::step_misc_prefs() const
         else if (auto built = zqxp::font::init_fonts(parameters->scale_factor, parameters->font_scale); !built)
             QVX_ERROR("Failed to reload fonts (init_fonts()): {}", built.error().full());
         QVX_TRACE("Redrawing windows");
-        for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
-            auto top = window.try_borrow();
-            if (!top)
-                return;
-            auto toolkit = (*top)->get_window();
-            if (auto w = toolkit.try_borrow_mut())
-                (*w)->font_changed();
-        });
+        for_each_toolkit_window([](zqxp::xplane_ui::window::Window& w) { w.font_changed(); });
     });
 }
 
@@ -604,27 +609,13 @@ void QVXPlugin::plane_loaded(std::intptr_t index) const
 void QVXPlugin::entered_vr() const
 {
     QVX_TRACE("Plugin message: entering VR");
-    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
-        auto top = window.try_borrow_mut();
-        if (!top)
-            return;
-        auto toolkit = (*top)->get_window();
-        if (auto w = toolkit.try_borrow_mut())
-            (*w)->enter_vr();
-    });
+    for_each_toolkit_window([](zqxp::xplane_ui::window::Window& w) { w.enter_vr(); });
 }
 
 void QVXPlugin::exiting_vr() const
 {
     QVX_TRACE("Plugin message: exiting VR");
-    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
-        auto top = window.try_borrow_mut();
-        if (!top)
-            return;
-        auto toolkit = (*top)->get_window();
-        if (auto w = toolkit.try_borrow_mut())
-            (*w)->exit_vr();
-    });
+    for_each_toolkit_window([](zqxp::xplane_ui::window::Window& w) { w.exit_vr(); });
 }
 
 void QVXPlugin::register_name(int from, std::intptr_t param) const

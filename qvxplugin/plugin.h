@@ -161,6 +161,7 @@ private:
     void scan_users_aircraft() const;
     void queue_aircraft_scan(const std::string& path) const;
     void for_each_live_window(const auto& f) const;
+    void for_each_toolkit_window(const auto& f) const;
 
     // Declaration order is release order (~QVXPlugin lets them go one by one).
     std::filesystem::path prefs_path;
