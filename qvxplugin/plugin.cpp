@@ -282,7 +282,7 @@ Result<void> QVXPlugin::write_all_refs() const
 
 QVXPlugin::~QVXPlugin()
 {
-    if (m_save_on_release) {
+    if (save_on_release) {
         QVX_TRACE("Plugin saving windows");
         guarded("saving the preferences", [&] {
             QVX_TRACE("Plugin saving preferences file");
@@ -325,8 +325,8 @@ QVXPluginWrapper::~QVXPluginWrapper()
     // The object saves and lets its members go; then the clipboard service's and the URL
     // opener's helper threads are stopped and joined (the windows that used them are gone; no
     // thread may outlive the image it runs in), and the fonts' textures are deleted while
-    // OpenGL is still loaded (m_gl goes after this body).
-    m_plugin.reset();
+    // OpenGL is still loaded (gl goes after this body).
+    object.reset();
     zqxp::clipboard::release_clipboard_service();
     zqxp::open_url::release_url_opener();
     zqxp::font::release_fonts();
@@ -669,19 +669,19 @@ void QVXPlugin::custom_message(int from, std::uint32_t message, std::intptr_t pa
 
 xplm::plugin::PluginInfo QVXPluginWrapper::info()
 {
-    if (m_info)
-        return *m_info;
+    if (chosen_info)
+        return *chosen_info;
     bool impersonate = false;
-    if (auto settings = m_plugin->try_borrow())
+    if (auto settings = object->try_borrow())
         if (auto p = (*settings)->get_prefs().try_borrow())
             impersonate = (*p)->impersonate_dre;
     if (impersonate && !xplm::plugin::management::plugin_with_signature(DRE_SIGNATURE)) {
         QVX_INFO("Impersonating DataRefEditor");
-        m_info = xplm::plugin::PluginInfo { DRE_NAME, DRE_SIGNATURE, DRE_DESCRIPTION };
+        chosen_info = xplm::plugin::PluginInfo { DRE_NAME, DRE_SIGNATURE, DRE_DESCRIPTION };
     } else {
-        m_info = xplm::plugin::PluginInfo { PLUGIN_NAME, PLUGIN_SIGNATURE, PLUGIN_DESCRIPTION };
+        chosen_info = xplm::plugin::PluginInfo { PLUGIN_NAME, PLUGIN_SIGNATURE, PLUGIN_DESCRIPTION };
     }
-    return *m_info;
+    return *chosen_info;
 }
 
 namespace {
@@ -708,22 +708,22 @@ void with_object(const std::optional<support::Shared<QVXPlugin>>& handle, const 
 
 void QVXPluginWrapper::plane_loaded(std::intptr_t index)
 {
-    with_object(m_plugin, "the plane loaded message", [&](const QVXPlugin& p) { p.plane_loaded(index); });
+    with_object(object, "the plane loaded message", [&](const QVXPlugin& p) { p.plane_loaded(index); });
 }
 
 void QVXPluginWrapper::entered_vr()
 {
-    with_object(m_plugin, "the entering VR message", [](const QVXPlugin& p) { p.entered_vr(); });
+    with_object(object, "the entering VR message", [](const QVXPlugin& p) { p.entered_vr(); });
 }
 
 void QVXPluginWrapper::exiting_vr()
 {
-    with_object(m_plugin, "the exiting VR message", [](const QVXPlugin& p) { p.exiting_vr(); });
+    with_object(object, "the exiting VR message", [](const QVXPlugin& p) { p.exiting_vr(); });
 }
 
 void QVXPluginWrapper::datarefs_added()
 {
-    with_object(m_plugin, "the datarefs added message", [](const QVXPlugin& p) {
+    with_object(object, "the datarefs added message", [](const QVXPlugin& p) {
         QVX_TRACE("Plugin message: datarefs added");
         p.datarefs_added();
     });
@@ -731,7 +731,7 @@ void QVXPluginWrapper::datarefs_added()
 
 void QVXPluginWrapper::custom_message(int from, std::uint32_t message, std::intptr_t param)
 {
-    with_object(m_plugin, "a plug-in message", [&](const QVXPlugin& p) { p.custom_message(from, message, param); });
+    with_object(object, "a plug-in message", [&](const QVXPlugin& p) { p.custom_message(from, message, param); });
 }
 
 } // namespace qvxplugin

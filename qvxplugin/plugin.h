@@ -17,6 +17,8 @@
 // Releasing the object saves the preferences and the last-run lists, then lets the members
 // go in declaration order (see ~QVXPlugin).
 //
+// Data members of both classes carry plain names, without a prefix.
+//
 // All log records carry the target qvxplugin::plugin.
 #pragma once
 
@@ -140,7 +142,7 @@ public:
 
     // A start that failed after the object existed: release without saving, so the previous
     // run's files stay as they were.
-    void discard_on_release() { m_save_on_release = false; }
+    void discard_on_release() { save_on_release = false; }
 
     void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }
 
@@ -184,7 +186,7 @@ private:
 
     support::Shared<PluginFlags> flags;
     support::Shared<std::vector<PendingRegistration>> pending_registrations;
-    bool m_save_on_release = true;
+    bool save_on_release = true;
 };
 
 // The plug-in as the entry layer sees it.
@@ -193,9 +195,9 @@ public:
     // Start-up, steps 1 to 21.
     [[nodiscard]] static support::Result<std::unique_ptr<QVXPluginWrapper>> start();
 
-    QVXPluginWrapper(zqxp::gl_loader::LoadedGlFunctions gl, support::Shared<QVXPlugin> plugin)
-        : m_gl(std::move(gl))
-        , m_plugin(std::move(plugin))
+    QVXPluginWrapper(zqxp::gl_loader::LoadedGlFunctions loaded_gl, support::Shared<QVXPlugin> plugin)
+        : gl(std::move(loaded_gl))
+        , object(std::move(plugin))
     {
     }
     // Releases the object (saving), then the fonts while OpenGL is still loaded.
@@ -208,12 +210,12 @@ public:
     void datarefs_added() override;
     void custom_message(int from, std::uint32_t message, std::intptr_t param) override;
 
-    [[nodiscard]] const support::Shared<QVXPlugin>& plugin() const { return *m_plugin; }
+    [[nodiscard]] const support::Shared<QVXPlugin>& plugin() const { return *object; }
 
 private:
-    zqxp::gl_loader::LoadedGlFunctions m_gl; // declared first: goes last
-    std::optional<support::Shared<QVXPlugin>> m_plugin;
-    std::optional<xplm::plugin::PluginInfo> m_info; // chosen once
+    zqxp::gl_loader::LoadedGlFunctions gl; // declared first: goes last
+    std::optional<support::Shared<QVXPlugin>> object;
+    std::optional<xplm::plugin::PluginInfo> chosen_info; // chosen once
 };
 
 // The flight loop's callback: one frame, always asking for the next.
