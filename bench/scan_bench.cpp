@@ -15,7 +15,7 @@
 #include "qvxscan/scan/joystick.h"
 #include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/list.h"
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 
 #include <fmt/format.h>
 
@@ -156,7 +156,7 @@ bool binary_scan(double mb, int repeat)
         });
         // What reading the file in pieces costs alone, the floor of any scan that does not map it.
         const double read_time = seconds([&] {
-            auto file = qvxscan::scan::RegularFile::open(path);
+            auto file = support::RegularFile::open(path);
             std::vector<char> buffer(1024 * 1024);
             while (file && file->read(buffer).value_or(0) > 0) {
             }

@@ -12,7 +12,7 @@
 #include "qvxscan/scan/file.h"
 
 #include "qvxscan/scan/guard.h"
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 
 #include <algorithm>
 #include <array>
@@ -307,7 +307,7 @@ std::vector<std::string> scan_bytes_for_dataref_strings(std::string_view bytes)
 support::Result<std::vector<std::string>> scan_file_for_dataref_strings(const std::filesystem::path& path)
 {
     return guarded("Scanning a file", [&]() -> support::Result<std::vector<std::string>> {
-        auto file = QVX_TRY(RegularFile::open(path));
+        auto file = QVX_TRY(support::RegularFile::open(path));
         const auto buffer = std::make_unique_for_overwrite<char[]>(READ_SIZE);
         NameScanner scanner;
         while (true) {

@@ -3,7 +3,7 @@
 #include "qvxscan/scan/guard.h"
 #include "qvxscan/scan/path_text.h"
 #include "qvxscan/scan/pattern.h"
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 
 #include <fmt/format.h>
 
@@ -38,7 +38,7 @@ support::Result<std::vector<JoystickAssignment>> scan(const std::filesystem::pat
 {
     const auto button = QVX_TRY(Pattern::compile(R"(^_joy_BUTN_use(\d+) (.+)$)", Pattern::Lines::Each));
     const auto axis = QVX_TRY(Pattern::compile(R"(^_joy_AXIS_cmnd(\d+) (.+)$)", Pattern::Lines::Each));
-    auto text = read_text_file(path);
+    auto text = support::read_text_file(path, support::NO_SIZE_CAP);
     if (!text)
         return std::unexpected(std::move(text.error()).context("Reading joystick config file " + path_text(path)));
 

@@ -2,7 +2,7 @@
 
 #include "qvxscan/scan/guard.h"
 #include "qvxscan/scan/pattern.h"
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 #include "support/log.h"
 
 namespace qvxscan::scan::keyboard {
@@ -33,7 +33,7 @@ bool is_header(const std::vector<std::string_view>& lines)
 
 support::Result<std::vector<KeyboardAssignment>> scan(const std::filesystem::path& path)
 {
-    const auto text = QVX_TRY(read_text_file(path));
+    const auto text = QVX_TRY(support::read_text_file(path, support::NO_SIZE_CAP));
     const auto lines = split_lines(text);
     if (!is_header(lines))
         return support::make_error("Invalid file format");

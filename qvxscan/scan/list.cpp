@@ -1,7 +1,7 @@
 #include "qvxscan/scan/list.h"
 
 #include "qvxscan/scan/guard.h"
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 #include "support/conversion.h"
 
 #include <array>
@@ -56,7 +56,7 @@ public:
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
         if (auto valid = support::conversion::validate_utf8(text); !valid)
-            return std::unexpected(invalid_utf8_error(m_offset + valid.error().valid_up_to));
+            return std::unexpected(support::invalid_utf8_error(m_offset + valid.error().valid_up_to));
         if (m_lines == Lines::Deprecated && text.find("DEPRECATED") == std::string_view::npos)
             return {};
         if (const auto name = string_at_line_start(text); !name.empty())
@@ -75,7 +75,7 @@ private:
 
 support::Result<std::vector<std::string>> read_list(const std::filesystem::path& path, Lines lines)
 {
-    auto file = QVX_TRY(RegularFile::open(path));
+    auto file = QVX_TRY(support::RegularFile::open(path));
     ListReader reader(lines);
     std::array<char, 8192> buffer {};
     std::string partial; // the start of a line that the buffer cut

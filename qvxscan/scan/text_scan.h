@@ -5,7 +5,7 @@
 #pragma once
 
 #include "qvxscan/scan/file.h"
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 #include "support/conversion.h"
 #include "support/error.h"
 
@@ -40,10 +40,10 @@ template<typename Ref, typename Parse, typename Warn>
 [[nodiscard]] support::Result<TextScan<Ref>> scan_text_file(const std::filesystem::path& path, Parse&& parse,
                                                            Warn&& warn)
 {
-    const std::string bytes = QVX_TRY(read_file(path));
+    const std::string bytes = QVX_TRY(support::read_file(path, support::NO_SIZE_CAP));
     std::string reason;
     if (auto valid = support::conversion::validate_utf8(bytes); !valid) {
-        reason = invalid_utf8_error(valid.error().valid_up_to).message();
+        reason = support::invalid_utf8_error(valid.error().valid_up_to).message();
     } else {
         auto refs = parse(std::string_view(bytes));
         if (refs)

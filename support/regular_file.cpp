@@ -1,9 +1,10 @@
-#include "qvxscan/scan/regular_file.h"
+#include "support/regular_file.h"
 
 #include "support/conversion.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -12,17 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qvxscan::scan {
+namespace support {
 namespace {
 
-support::Error system_error(int error)
+Error system_error(int error)
 {
-    return support::Error(std::system_category().message(error));
+    return Error(std::system_category().message(error));
 }
 
 } // namespace
 
-support::Result<RegularFile> RegularFile::open(const std::filesystem::path& path)
+Result<RegularFile> RegularFile::open(const std::filesystem::path& path)
 {
     int fd = -1;
     do {
@@ -41,7 +42,7 @@ support::Result<RegularFile> RegularFile::open(const std::filesystem::path& path
         ::close(fd);
         if (S_ISDIR(info.st_mode))
             return std::unexpected(system_error(EISDIR));
-        return support::make_error("Not a regular file");
+        return make_error("Not a regular file");
     }
     // O_NONBLOCK has no effect on the reads of a regular file; it stays set.
     return RegularFile(fd, static_cast<std::size_t>(info.st_size));
@@ -49,7 +50,8 @@ support::Result<RegularFile> RegularFile::open(const std::filesystem::path& path
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
-    , m_size_hint(other.m_size_hint)
+    , m_size(other.m_size)
+    , m_offset(other.m_offset)
 {
 }
 
@@ -59,7 +61,8 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
-        m_size_hint = other.m_size_hint;
+        m_size = other.m_size;
+        m_offset = other.m_offset;
     }
     return *this;
 }
@@ -70,26 +73,31 @@ RegularFile::~RegularFile()
         ::close(m_fd);
 }
 
-support::Result<std::size_t> RegularFile::read(std::span<char> buffer)
+Result<std::size_t> RegularFile::read(std::span<char> buffer)
 {
+    const std::size_t wanted = std::min(buffer.size(), m_size - m_offset);
+    if (wanted == 0)
+        return 0;
     while (true) {
-        const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
-        if (n >= 0)
+        const ssize_t n = ::read(m_fd, buffer.data(), wanted);
+        if (n >= 0) {
+            m_offset += static_cast<std::size_t>(n);
             return static_cast<std::size_t>(n);
+        }
         if (errno != EINTR)
             return std::unexpected(system_error(errno));
     }
 }
 
-support::Result<std::string> RegularFile::read_all()
+Result<std::string> RegularFile::read_all(std::size_t max_bytes)
 {
+    const std::size_t rest = m_size - m_offset;
+    if (rest > max_bytes)
+        return make_error(fmt::format("File too large ({} bytes, more than the {} read here)", rest, max_bytes));
     std::string bytes;
-    // One byte more than the size, so a file that has not changed ends in one read.
-    bytes.resize(m_size_hint + 1);
+    bytes.resize(rest);
     std::size_t used = 0;
-    while (true) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
+    while (used < bytes.size()) {
         const std::size_t n = QVX_TRY(read(std::span(bytes.data() + used, bytes.size() - used)));
         if (n == 0)
             break;
@@ -99,20 +107,20 @@ support::Result<std::string> RegularFile::read_all()
     return bytes;
 }
 
-support::Result<std::string> read_file(const std::filesystem::path& path)
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes)
 {
     auto file = QVX_TRY(RegularFile::open(path));
-    return file.read_all();
+    return file.read_all(max_bytes);
 }
 
-support::Error invalid_utf8_error(std::size_t offset)
+Error invalid_utf8_error(std::size_t offset)
 {
-    return support::Error(fmt::format("Not valid UTF-8 text (at byte {})", offset));
+    return Error(fmt::format("Not valid UTF-8 text (at byte {})", offset));
 }
 
-support::Result<std::string> read_text_file(const std::filesystem::path& path)
+Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_bytes)
 {
-    auto bytes = QVX_TRY(read_file(path));
+    auto bytes = QVX_TRY(read_file(path, max_bytes));
     if (auto valid = support::conversion::validate_utf8(bytes); !valid)
         return std::unexpected(invalid_utf8_error(valid.error().valid_up_to));
     return bytes;
@@ -124,4 +132,4 @@ bool points_to_regular_file(const std::filesystem::path& path) noexcept
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-} // namespace qvxscan::scan
+} // namespace support
