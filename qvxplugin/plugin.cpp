@@ -2,6 +2,7 @@
 
 #include "qvxplugin/search_api.h"
 #include "qvxscan/plan/initial.h"
+#include "support/barrier.h"
 #include "support/conversion.h"
 #include "support/log.h"
 #include "xplm-zq/xplm/data_access.h"
@@ -30,31 +31,6 @@ using search::RefSource;
 using support::Result;
 
 namespace {
-
-std::string describe_exception(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
-// One step of a frame or a message: a failure escaping it is logged and the rest goes on.
-template<typename F>
-void guarded(const char* what, F&& body) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-        try {
-            QVX_ERROR("Error in {}: {}", what, describe_exception(std::current_exception()));
-        } catch (...) {
-        }
-    }
-}
 
 support::log::Level level_for(const prefs::QVXPrefs& prefs)
 {
@@ -284,12 +260,12 @@ QVXPlugin::~QVXPlugin()
 {
     if (save_on_release) {
         QVX_TRACE("Plugin saving windows");
-        guarded("saving the preferences", [&] {
+        support::behind_barrier("saving the preferences", [&] {
             QVX_TRACE("Plugin saving preferences file");
             if (auto saved = write_prefs(); !saved)
                 QVX_ERROR("Error saving preferences file to {}: {}", prefs_path.string(), saved.error().full());
         });
-        guarded("saving the last-run files", [&] {
+        support::behind_barrier("saving the last-run files", [&] {
             QVX_TRACE("Plugin saving all refs files");
             if (auto saved = write_all_refs(); !saved)
                 QVX_ERROR("Error writing datarefs and commands to their respective files: {}", saved.error().full());
@@ -336,7 +312,7 @@ QVXPluginWrapper::~QVXPluginWrapper()
 
 processing::NextFlightLoop every_flight_loop_fl(float, float, int, support::Weak<QVXPlugin>& weak)
 {
-    guarded("the flight loop", [&] {
+    support::behind_barrier("the flight loop", [&] {
         auto plugin = weak.lock();
         if (!plugin)
             return;
@@ -354,14 +330,14 @@ processing::NextFlightLoop every_flight_loop_fl(float, float, int, support::Weak
 void QVXPlugin::every_frame() const
 {
     // Step 1 (the watch window) comes with the watch window itself.
-    guarded("the plug-in file step", [&] { step_plugin_files(); });
-    guarded("the Miscellaneous.prf step", [&] { step_misc_prefs(); });
-    guarded("the rescan step", [&] { step_rescan(); });
-    guarded("the new aircraft step", [&] { step_new_aircraft(); });
-    guarded("the scan results step", [&] { step_scan_results(); });
-    guarded("the values step", [&] { step_values(); });
-    guarded("the window update step", [&] { step_window_updates(); });
-    guarded("the closed windows step", [&] { step_forget_closed(); });
+    support::behind_barrier("the plug-in file step", [&] { step_plugin_files(); });
+    support::behind_barrier("the Miscellaneous.prf step", [&] { step_misc_prefs(); });
+    support::behind_barrier("the rescan step", [&] { step_rescan(); });
+    support::behind_barrier("the new aircraft step", [&] { step_new_aircraft(); });
+    support::behind_barrier("the scan results step", [&] { step_scan_results(); });
+    support::behind_barrier("the values step", [&] { step_values(); });
+    support::behind_barrier("the window update step", [&] { step_window_updates(); });
+    support::behind_barrier("the closed windows step", [&] { step_forget_closed(); });
 }
 
 void QVXPlugin::for_each_live_window(const auto& f) const
@@ -691,7 +667,7 @@ namespace {
 template<typename F>
 void with_object(const std::optional<support::Shared<QVXPlugin>>& handle, const char* what, F&& f)
 {
-    guarded(what, [&] {
+    support::behind_barrier(what, [&] {
         if (!handle)
             return;
         auto plugin = *handle;

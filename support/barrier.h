@@ -6,18 +6,27 @@
 // callback's neutral answer:
 //
 //     return support::behind_barrier("command handler", 1, [&] { return h.on_phase(phase); });
+//
+// The same barrier keeps one step of a frame or a message from ending the others: the
+// failure is logged as "Error in <what>: <reason>" and the next step runs.
 #pragma once
 
 #include "support/log.h"
 
 #include <concepts>
 #include <exception>
+#include <string>
 #include <type_traits>
 
 namespace support {
 
+// What a caught failure was: the `what()` of a standard exception, "unknown exception" for
+// anything else. May throw only when memory runs out for the text.
+std::string describe(const std::exception_ptr& failure);
+
 namespace detail {
-void log_barrier_failure(const char* what, const char* reason) noexcept;
+// Logs the failure in flight; must be called from inside a catch block.
+void log_barrier_failure(const char* what) noexcept;
 } // namespace detail
 
 // The result type is the body's: a float body with a neutral `0` still answers a float.
@@ -27,10 +36,8 @@ R behind_barrier(const char* what, N&& neutral, F&& body) noexcept
 {
     try {
         return body();
-    } catch (const std::exception& e) {
-        detail::log_barrier_failure(what, e.what());
     } catch (...) {
-        detail::log_barrier_failure(what, "unknown exception");
+        detail::log_barrier_failure(what);
     }
     return static_cast<R>(std::forward<N>(neutral));
 }
@@ -41,10 +48,8 @@ void behind_barrier(const char* what, F&& body) noexcept
 {
     try {
         body();
-    } catch (const std::exception& e) {
-        detail::log_barrier_failure(what, e.what());
     } catch (...) {
-        detail::log_barrier_failure(what, "unknown exception");
+        detail::log_barrier_failure(what);
     }
 }
 

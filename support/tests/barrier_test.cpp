@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 
@@ -25,4 +26,15 @@ TEST(Barrier, TheResultTypeIsTheBodys)
     static_assert(std::is_same_v<decltype(support::behind_barrier("x", 0, [] { return 0.5; })), double>);
     EXPECT_EQ(support::behind_barrier("flight loop", 0, [] { return -0.25f; }), -0.25f);
     EXPECT_EQ(support::behind_barrier("flight loop", 0, []() -> float { throw std::runtime_error("x"); }), 0.0f);
+}
+
+TEST(Barrier, DescribeNamesWhatWasThrown)
+{
+    struct Derived : std::logic_error {
+        Derived() : std::logic_error("derived text") { }
+    };
+    EXPECT_EQ(support::describe(std::make_exception_ptr(std::runtime_error("boom"))), "boom");
+    EXPECT_EQ(support::describe(std::make_exception_ptr(Derived())), "derived text");
+    EXPECT_EQ(support::describe(std::make_exception_ptr(std::bad_alloc())), "std::bad_alloc");
+    EXPECT_EQ(support::describe(std::make_exception_ptr(42)), "unknown exception");
 }

@@ -1,5 +1,6 @@
 #include "xplm/plugin/internal.h"
 
+#include "support/barrier.h"
 #include "support/log.h"
 #include "xplm/internal.h"
 #include "xplm/plugin/store.h"
@@ -51,17 +52,6 @@ void check_thread(const Snapshot& snapshot)
         fatal("Plugin used from a thread other than the one that started it");
 }
 
-std::string describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // Reports a failure that escaped the plug-in object: the fixed panic text on standard
 // error, and what it was in the plug-in's log.
 void report_panic(const char* panic_line, std::exception_ptr failure)
@@ -69,7 +59,8 @@ void report_panic(const char* panic_line, std::exception_ptr failure)
     std::fputs(panic_line, stderr);
     std::fflush(stderr);
     try {
-        QVX_ERROR("{}", std::string(panic_line, std::string_view(panic_line).size() - 1) + ": " + describe(failure));
+        const std::string_view line(panic_line, std::string_view(panic_line).size() - 1);
+        QVX_ERROR("{}: {}", line, support::describe(failure));
     } catch (...) {
     }
 }
@@ -174,7 +165,7 @@ int xplugin_start(char* name, char* signature, char* description)
         // A failure escaping the constructor or `info` is a failed start like any other.
         std::exception_ptr failure = std::current_exception();
         report_panic("Panic in XPluginStart\n", failure);
-        debug_string("Plugin failed to start: " + describe(failure) + "\n");
+        debug_string("Plugin failed to start: " + support::describe(failure) + "\n");
         result = 0;
     }
 
@@ -282,7 +273,7 @@ void xplugin_receive_message(XPLMPluginID from, int message, void* param)
         // Message handling never marks the plug-in failed; the message is lost, nothing else.
         std::exception_ptr failure = std::current_exception();
         try {
-            QVX_ERROR("Failure handling message {} from plug-in {}: {}", message, from, describe(failure));
+            QVX_ERROR("Failure handling message {} from plug-in {}: {}", message, from, support::describe(failure));
         } catch (...) {
         }
     }
