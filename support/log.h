@@ -70,6 +70,12 @@ inline bool level_enabled(Level level)
 // build folder ("../../support/log.cpp"), gives the same target as the path below the root.
 std::string target_from_file(std::string_view file);
 
+// Appends `text` with each control character (U+0000 to U+001F and U+007F) written as an
+// escape of plain characters: \n, \r and \t for those three, \xHH (two lower-case hex
+// digits) for the others. Text from outside (a pasted value, a file's line, a dataref name)
+// then cannot break a log line in two or end it early. Every other byte is copied as it is.
+void append_escaped(std::string& out, std::string_view text);
+
 // Hands one record to the installed logger, if any.
 void dispatch(Level level, std::string_view target, std::string_view message);
 

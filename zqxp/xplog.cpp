@@ -14,9 +14,11 @@ std::string XPLogInternal::format_line(const support::log::Record& record) const
     line += ':';
     line += support::log::level_name(record.metadata.level);
     line += " - ";
-    line += record.message;
+    // Messages carry text from outside (names, file lines, pasted values): escaped, none can
+    // start a line of its own without the prefix, nor end the host's C string early.
+    support::log::append_escaped(line, record.message);
     line += '\n';
-    if (line.find('\0') != std::string::npos)
+    if (m_name.find('\0') != std::string::npos)
         return "[xplm] Invalid debug message\n";
     return line;
 }

@@ -1,9 +1,11 @@
 // The logger that writes every record of the plug-in as one line of the host's log through
 // XPLMDebugString.
 //
-// A line is the logger's name, ":", the level's name, " - ", the message and a line feed;
-// neither target nor time stamp is written. A line holding a NUL byte (the host takes a
-// C string) is replaced by "[xplm] Invalid debug message\n".
+// A line is the logger's name, ":", the level's name, " - ", the message with its control
+// characters escaped (support::log::append_escaped: a line feed as \n, a NUL as \x00) and a
+// line feed; neither target nor time stamp is written. Every line of ours in Log.txt thus
+// starts with the prefix. A name holding a NUL byte (the host takes a C string) makes every
+// line "[xplm] Invalid debug message\n".
 //
 // The host's API, XPLMDebugString included, is for its main thread only, and the scanner and
 // other helper threads log too. A record logged off the main thread is formatted where it is

@@ -14,7 +14,7 @@ using namespace simhost::testing;
 
 using XpLog = HostFixture;
 
-TEST_F(XpLog, LinesNulMessagesAndASecondInstallation)
+TEST_F(XpLog, LinesEscapedMessagesAndASecondInstallation)
 {
     simhost::Host& host = start_host(test_config());
     ASSERT_TRUE(zqxp::xplog::init_xplog("Quorvex").has_value());
@@ -29,8 +29,12 @@ TEST_F(XpLog, LinesNulMessagesAndASecondInstallation)
         { "info", [] { QVX_INFO("Version {}", "2.5.0-b1"); }, "Quorvex:INFO - Version 2.5.0-b1\n" },
         { "every level", [] { QVX_WARN("w"); }, "Quorvex:WARN - w\n" },
         { "trace", [] { QVX_TRACE("t {}", 1); }, "Quorvex:TRACE - t 1\n" },
-        { "NUL in the message", [] { QVX_ERROR("a{}b", std::string(1, '\0')); }, "[xplm] Invalid debug message\n" },
-        { "already ends in a line feed", [] { QVX_DEBUG("x\n"); }, "Quorvex:DEBUG - x\n\n" },
+        { "NUL in the message", [] { QVX_ERROR("a{}b", std::string(1, '\0')); }, "Quorvex:ERROR - a\\x00b\n" },
+        { "already ends in a line feed", [] { QVX_DEBUG("x\n"); }, "Quorvex:DEBUG - x\\n\n" },
+        { "outside text with line breaks and other control characters",
+          [] { QVX_WARN("name {}", "a\nQuorvex:ERROR - forged\r\tb\x01\x1f\x7f"); },
+          "Quorvex:WARN - name a\\nQuorvex:ERROR - forged\\r\\tb\\x01\\x1f\\x7f\n" },
+        { "UTF-8 and backslashes pass as they are", [] { QVX_INFO("\u00e4 \\n"); }, "Quorvex:INFO - \u00e4 \\n\n" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
