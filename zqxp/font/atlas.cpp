@@ -10,6 +10,11 @@
 namespace zqxp::font {
 namespace {
 
+namespace log = support::log;
+
+// The atlas is a part of the font: its lines carry the font's target.
+constexpr std::string_view LOG_TARGET = "zqxp::font::font";
+
 constexpr std::uint32_t START_SIZE = 128;
 constexpr std::uint32_t GROWTH = 128;
 
@@ -76,7 +81,7 @@ support::Result<GlyphAtlas> build_atlas(const Face& face, std::span<const char32
     std::map<char32_t, GlyphBitmap> bitmaps;
     for (char32_t c : characters)
         bitmaps.insert_or_assign(c, face.rasterise(face.glyph_index(c), scale));
-    QVX_TRACE("Rendered characters done {}", bitmaps.size());
+    log::write_to(log::Level::Trace, LOG_TARGET, "Rendered characters done {}", bitmaps.size());
 
     // One rectangle per glyph with pixels, its id the glyph's place in `order`.
     std::vector<const std::pair<const char32_t, GlyphBitmap>*> order;
@@ -103,8 +108,8 @@ support::Result<GlyphAtlas> build_atlas(const Face& face, std::span<const char32
                 "The glyphs of a {} px font do not fit the largest texture, {}x{}", pixels_per_em, max_size,
                 max_size));
         size = *next;
-        QVX_TRACE("Font atlas: resizing to {}x{}; {} characters contained: ", size.width, size.height,
-                  bitmaps.size());
+        log::write_to(log::Level::Trace, LOG_TARGET, "Font atlas: resizing to {}x{}; {} characters contained: ",
+                      size.width, size.height, bitmaps.size());
     }
 
     GlyphAtlas atlas;
@@ -134,7 +139,8 @@ support::Result<GlyphAtlas> build_atlas(const Face& face, std::span<const char32
                                            .uv_bottom = static_cast<float>(rect.y + bitmap.height) / h,
                                        });
     }
-    QVX_TRACE("Rendered font has {} characters in atlas lookup", atlas.lookup.size());
+    log::write_to(log::Level::Trace, LOG_TARGET, "Rendered font has {} characters in atlas lookup",
+                  atlas.lookup.size());
     return atlas;
 }
 

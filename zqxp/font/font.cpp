@@ -18,6 +18,11 @@
 namespace zqxp::font {
 namespace {
 
+namespace log = support::log;
+
+// The font's lines carry its module's target, the same from the atlas code beside it.
+constexpr std::string_view LOG_TARGET = "zqxp::font::font";
+
 using zqgeometry::geometry::RectGeneric;
 using zqgeometry::geometry::SizeGeneric;
 
@@ -50,7 +55,8 @@ std::uint32_t max_texture_size()
     if (gl_loader::gl().glGetIntegerv)
         gl_loader::gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     if (size <= 0) {
-        QVX_WARN("OpenGL did not report GL_MAX_TEXTURE_SIZE; assuming {}", FALLBACK_MAX_TEXTURE_SIZE);
+        log::write_to(log::Level::Warn, LOG_TARGET, "OpenGL did not report GL_MAX_TEXTURE_SIZE; assuming {}",
+                      FALLBACK_MAX_TEXTURE_SIZE);
         return FALLBACK_MAX_TEXTURE_SIZE;
     }
     return static_cast<std::uint32_t>(size);
@@ -115,15 +121,39 @@ private:
 
 KerningMemo KERNING_MEMO;
 
-// Out of the layout loop: a character the atlas lacks is rare.
-[[gnu::noinline, gnu::cold]] void warn_not_in_atlas(char32_t c, std::string_view text)
+// At most this much of the text goes into a warning: enough to tell where the character came
+// from, never a whole pasted clipboard.
+constexpr std::size_t WARNED_TEXT_BYTES = 80;
+
+std::string_view text_excerpt(std::string_view text, bool& cut)
 {
-    QVX_WARN("Character not found in atlas: U+{:x} while rendering string {}", static_cast<std::uint32_t>(c), text);
+    cut = text.size() > WARNED_TEXT_BYTES;
+    if (!cut)
+        return text;
+    std::size_t end = WARNED_TEXT_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end; // back to the start of a UTF-8 sequence
+    return text.substr(0, end);
 }
 
-[[gnu::noinline, gnu::cold]] void warn_nothing_to_draw(char32_t c)
+// Out of the layout loop: a character the atlas lacks is rare.
+[[gnu::noinline, gnu::cold]] void warn_not_in_atlas(char32_t c, std::string_view text, detail::WarnedCharacters& warned)
 {
-    QVX_WARN("Could not find a character to render for U+{:x}", static_cast<std::uint32_t>(c));
+    if (!warned.first_time(c))
+        return;
+    bool cut = false;
+    const std::string_view excerpt = text_excerpt(text, cut);
+    log::write_to(log::Level::Warn, LOG_TARGET,
+                  "Character not found in atlas: U+{:x} while rendering string {}{} (logged once per character "
+                  "and font)",
+                  static_cast<std::uint32_t>(c), excerpt, cut ? "\u2026" : "");
+}
+
+[[gnu::noinline, gnu::cold]] void warn_nothing_to_draw(char32_t c, detail::WarnedCharacters& warned)
+{
+    if (warned.first_time(c))
+        log::write_to(log::Level::Warn, LOG_TARGET, "Could not find a character to render for U+{:x}",
+                      static_cast<std::uint32_t>(c));
 }
 
 } // namespace
@@ -303,8 +333,20 @@ support::Result<void> ZQXPFont::build_with_scale_factor(float scale)
     return {};
 }
 
+bool detail::WarnedCharacters::first_time(char32_t c)
+{
+    std::lock_guard lock(mutex);
+    auto at = std::lower_bound(characters.begin(), characters.end(), c);
+    if (at != characters.end() && *at == c)
+        return false;
+    characters.insert(at, c);
+    return true;
+}
+
 support::Result<void> ZQXPFont::build_atlas(float scale, std::uint32_t max_size)
 {
+    // A new build: a character still missing from it is worth one line again.
+    m_warned = std::make_shared<detail::WarnedCharacters>();
     if (scale != m_scale) {
         m_scale = scale;
         cache_metrics();
@@ -339,6 +381,7 @@ struct QuadWriter {
     const GlyphLookup* lookup;
     const GlyphEntry* square;
     std::string_view text;
+    detail::WarnedCharacters* warned;
     float least_left = std::numeric_limits<float>::infinity();
     float greatest_right = -std::numeric_limits<float>::infinity();
     float previous_right = 0;
@@ -413,13 +456,13 @@ struct QuadWriter {
             return;
         const GlyphEntry* entry = lookup->find(c);
         if (!entry) [[unlikely]] {
-            warn_not_in_atlas(c, text);
+            warn_not_in_atlas(c, text, *warned);
             entry = square;
         }
         if (entry && entry->has_rect)
             quad(*entry, left, bottom, right, top);
         else if (c != U' ') {
-            warn_nothing_to_draw(c);
+            warn_nothing_to_draw(c, *warned);
         }
     }
 };
@@ -454,7 +497,8 @@ RenderedText ZQXPFont::render_string_internal(std::string_view text) const
                         .caret = out.carets.data(),
                         .lookup = &m_atlas.lookup,
                         .square = m_atlas.lookup.find(WHITE_SQUARE),
-                        .text = text };
+                        .text = text,
+                        .warned = m_warned.get() };
     *writer.caret++ = 0.0f;
     const int lines = lay_out(text, writer);
     if (!writer.first) {

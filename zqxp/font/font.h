@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,17 @@ struct RenderedText {
     zqgeometry::geometry::RectGeneric<float> bounds;
 };
 
+namespace detail {
+// The characters a build of a font has warned about. Rendering is const and may run on more
+// than one thread under the font slot's read lock; the list is touched only off the fast path.
+struct WarnedCharacters {
+    std::mutex mutex;
+    std::vector<char32_t> characters; // sorted
+    // Whether `c` was not yet in the list; it is now.
+    bool first_time(char32_t c);
+};
+} // namespace detail
+
 class ZQXPFont {
 public:
     // A font of `px` UI pixels drawn at `scale` device pixels per UI pixel, not yet built.
@@ -55,6 +67,8 @@ public:
     // clamped edges. Replaces (releases its share of) an earlier texture.
     void upload_atlas();
 
+    // A character the atlas lacks is drawn as U+25A1 (or not at all) and logged at WARN once
+    // per character and build of the atlas, whatever text and however often it is rendered.
     [[nodiscard]] RenderedText render_string_internal(std::string_view text) const;
     // A new string of the text.
     [[nodiscard]] ZQXPFontString render_string(std::string_view text) const;
@@ -115,6 +129,7 @@ private:
     std::vector<std::pair<char32_t, Metrics>> m_other_metrics; // sorted
     GlyphAtlas m_atlas;
     std::shared_ptr<const gl_objects::Texture> m_texture;
+    std::shared_ptr<detail::WarnedCharacters> m_warned = std::make_shared<detail::WarnedCharacters>();
 };
 
 } // namespace zqxp::font

@@ -12,6 +12,15 @@
 #include <sstream>
 
 namespace zqxp::font {
+namespace {
+
+namespace log = support::log;
+
+// The font table and its parameters log as the font subsystem itself.
+constexpr std::string_view LOG_TARGET = "zqxp::font";
+
+} // namespace
+
 
 FontSlot LARGE_FONT;
 FontSlot MAIN_FONT;
@@ -55,13 +64,14 @@ support::Result<float> parse_float(std::string_view key, std::string_view piece)
 float bounded_font_scale(float font_scale)
 {
     if (!std::isfinite(font_scale) || font_scale <= 0.0f) {
-        QVX_WARN("Ignoring font_scale {}: it must be a positive number; using 1", font_scale);
+        log::write_to(log::Level::Warn, LOG_TARGET, "Ignoring font_scale {}: it must be a positive number; using 1",
+                      font_scale);
         return 1.0f;
     }
     float bounded = std::clamp(font_scale, MIN_FONT_SCALE, MAX_FONT_SCALE);
     if (bounded != font_scale)
-        QVX_WARN("font_scale {} is outside {} to {}; using {}", font_scale, MIN_FONT_SCALE, MAX_FONT_SCALE,
-                 bounded);
+        log::write_to(log::Level::Warn, LOG_TARGET, "font_scale {} is outside {} to {}; using {}", font_scale,
+                      MIN_FONT_SCALE, MAX_FONT_SCALE, bounded);
     return bounded;
 }
 
@@ -86,7 +96,8 @@ support::Result<FontParameters> parse_font_parameters(std::string_view text)
             continue;
         auto piece = second_piece(line);
         if (!piece) {
-            QVX_WARN("Ignoring the line \"{}\" of Miscellaneous.prf: it has no value", line);
+            log::write_to(log::Level::Warn, LOG_TARGET,
+                          "Ignoring the line \"{}\" of Miscellaneous.prf: it has no value", line);
             continue;
         }
         float value = QVX_TRY(parse_float(key, *piece));
@@ -146,7 +157,8 @@ support::Result<void> init_fonts(ScaleFactor scale_factor, float font_scale)
         const float px = font_pixels(size, font_scale);
         FontHandle previous;
         for (ScaleFactor factor : ALL_SCALE_FACTORS) {
-            QVX_TRACE("Building font for {}, scaled to {}, at {}x", size, px, factor);
+            log::write_to(log::Level::Trace, LOG_TARGET, "Building font for {}, scaled to {}, at {}x", size, px,
+                          factor);
             // Unknown draws at 200% too: the same font, built once.
             if (previous && previous->scale() == multiplier(factor)) {
                 FONT_MAP.m_fonts.emplace(std::pair { size, factor }, previous);

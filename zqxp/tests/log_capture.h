@@ -1,5 +1,5 @@
 // A logger for tests of code that logs through the facade: every record at every level is
-// kept as "LEVEL - message" (the host log's form without the "Quorvex:" name).
+// kept as "LEVEL - message" (the host log's form without the "Quorvex:" name), with its target.
 //
 //     zqxp::testing::LogCapture log;    // installs itself on first use, then clears
 //     font.render_string_internal("ä");
@@ -25,7 +25,7 @@ public:
         }();
         (void)installed;
         support::log::set_max_level(support::log::Level::Trace);
-        lines().clear();
+        clear();
     }
 
     [[nodiscard]] const std::vector<std::string>& all() const { return lines(); }
@@ -36,10 +36,27 @@ public:
             return line.find(text) != std::string::npos;
         }));
     }
-    void clear() { lines().clear(); }
+    // The target of the first line holding `text`; empty when none does.
+    [[nodiscard]] std::string target_of(std::string_view text) const
+    {
+        for (std::size_t i = 0; i < lines().size(); ++i)
+            if (lines()[i].find(text) != std::string::npos)
+                return targets()[i];
+        return {};
+    }
+    void clear()
+    {
+        lines().clear();
+        targets().clear();
+    }
 
 private:
     static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+    static std::vector<std::string>& targets()
     {
         static std::vector<std::string> captured;
         return captured;
@@ -51,6 +68,7 @@ private:
         {
             lines().push_back(std::string(support::log::level_name(record.metadata.level)) + " - " +
                               std::string(record.message));
+            targets().emplace_back(record.metadata.target);
         }
         void flush() override {}
     };

@@ -159,6 +159,11 @@ TEST_F(FontGl, InitFontsBuildsTwelveAndFillsTheSlotsOfTheScaleFactor)
     EXPECT_EQ(log.count("TRACE - Building font for "), 12);
     EXPECT_EQ(log.count("TRACE - Building font for Main, scaled to 14, at 200%x"), 1);
     EXPECT_EQ(log.count("TRACE - Building font for Large, scaled to 17, at Unknownx"), 1);
+    // The table's lines carry the subsystem's target; the build's, from the font and its
+    // atlas alike, the font's.
+    EXPECT_EQ(log.target_of("Building font for"), "zqxp::font");
+    EXPECT_EQ(log.target_of("Rendered characters done"), "zqxp::font::font");
+    EXPECT_EQ(log.target_of("characters in atlas lookup"), "zqxp::font::font");
     // 200% and Unknown share their fonts.
     EXPECT_EQ(gl.texture_images().size(), 9u);
     EXPECT_EQ(FONT_MAP.get(FontSize::Small, ScaleFactor::Unknown), FONT_MAP.get(FontSize::Small, ScaleFactor::Scale200));

@@ -198,6 +198,7 @@ TEST(FontLayout, CharacterOutsideTheSetWarnsAndDrawsAsWhiteSquare)
     LogCapture log;
     RenderedText r = font.render_string_internal("ä");
     EXPECT_EQ(log.count("WARN - Character not found in atlas: U+e4 while rendering string ä"), 1);
+    EXPECT_EQ(log.target_of("Character not found"), "zqxp::font::font");
     ASSERT_EQ(r.vertices.size(), 6u);
     const GlyphEntry* square = font.atlas().lookup.find(U'\u25A1');
     ASSERT_TRUE(square && square->has_rect);
@@ -209,6 +210,34 @@ TEST(FontLayout, CharacterOutsideTheSetWarnsAndDrawsAsWhiteSquare)
     log.clear();
     (void)font.measure_string("ä");
     EXPECT_TRUE(log.all().empty());
+}
+
+// A pasted text of thousands of missing characters, re-rendered at every key, once filled
+// Log.txt with one line holding the whole text per character per render.
+TEST(FontLayout, AMissingCharacterWarnsOncePerCharacterAndBuildWithAShortExcerpt)
+{
+    ZQXPFont font = built(14, 1.0f);
+    LogCapture log;
+    std::string pasted;
+    for (int i = 0; i < 8000; ++i)
+        pasted += "\u00e4";
+    for (int render = 0; render < 3; ++render) {
+        (void)font.render_string_internal(pasted);
+        (void)font.render_string_internal("x\u00e4\u00f6y");
+    }
+    ASSERT_EQ(log.all().size(), 2u);
+    EXPECT_EQ(log.count("Character not found in atlas: U+e4 "), 1);
+    EXPECT_EQ(log.count("Character not found in atlas: U+f6 while rendering string x\u00e4\u00f6y"), 1);
+    // The first text, cut at a character boundary and marked as cut.
+    EXPECT_LT(log.all()[0].size(), 200u);
+    EXPECT_NE(log.all()[0].find("\u00e4\u00e4\u2026 (logged once"), std::string::npos) << log.all()[0];
+
+    // A rebuild of the atlas may still lack it: one line again.
+    ASSERT_TRUE(font.build_atlas(1.0f, 8192));
+    log.clear();
+    (void)font.render_string_internal("\u00e4");
+    (void)font.render_string_internal("\u00e4");
+    EXPECT_EQ(log.count("Character not found in atlas: U+e4 "), 1);
 }
 
 TEST(FontLayout, InvalidUtf8IsReadLosslyAndNeverPastItsEnd)
