@@ -204,8 +204,9 @@ TEST_F(X11Clipboard, XclipInThenControlVInsertsIt)
     press(*field, 0, vk::RIGHT); // caret at 1
     ASSERT_EQ(run({ "xclip", "-selection", "clipboard", "-i" }, "from xclip ✓\nline two").status, 0);
     press(*field, KEY_FLAG_CONTROL, vk::V);
-    EXPECT_EQ((*field->try_borrow())->contents(), "[from xclip ✓\nline two]");
-    EXPECT_EQ((*field->try_borrow())->selection_start(), 22u);
+    // One line: the line break goes.
+    EXPECT_EQ((*field->try_borrow())->contents(), "[from xclip ✓line two]");
+    EXPECT_EQ((*field->try_borrow())->selection_start(), 21u);
 
     // A Latin-1 text offered only as STRING arrives as UTF-8.
     ASSERT_EQ(run({ "xclip", "-selection", "clipboard", "-t", "STRING", "-i" }, "caf\xE9").status, 0);

@@ -86,6 +86,8 @@ std::string pasted_text(std::string_view text, std::size_t max_bytes)
     for (std::size_t pos = 0; pos < text.size();) {
         const uc::Decoded d = uc::decode_at(text, pos);
         pos += d.length;
+        if (is_control_character(d.value))
+            continue; // as when typed: a NUL would cut the value short where it is written
         encoded.clear();
         uc::append_utf8(encoded, d.value);
         if (out.size() + encoded.size() > max_bytes)

@@ -41,8 +41,9 @@
 // reports 0 or a control code for keys that print nothing, and a NUL in a value's text would
 // end it early when it is written to the host. A key byte of 0x80 or more enters as the
 // character of that code point, so the contents stay valid UTF-8. Pasted text is read
-// lossily (each ill-formed sequence becomes U+FFFD) and cut to 64 KiB at a character
-// boundary.
+// lossily (each ill-formed sequence becomes U+FFFD), loses the same control characters, line
+// breaks included (the field holds one line, and "N123\0\0AB" must not show as "N123AB" but
+// be written as "N123"), and is cut to 64 KiB at a character boundary.
 //
 // Mouse: a press puts the caret and the anchor at the character boundary nearest to x - left
 // - 2 (the first of two equally near); a drag or release selects from the anchor to the
@@ -103,8 +104,9 @@ inline constexpr std::uint8_t NUMPAD_ENTER = 0xBC;
 // near ones; 0 without positions.
 [[nodiscard]] std::size_t nearest_boundary(const std::vector<float>& carets, float offset);
 
-// Pasted text as the field takes it: ill-formed UTF-8 sequences as U+FFFD, then cut to at
-// most `max_bytes` bytes at a character boundary.
+// Pasted text as the field takes it: ill-formed UTF-8 sequences as U+FFFD, control characters
+// (U+0000 to U+001F, U+007F) dropped, then cut to at most `max_bytes` bytes at a character
+// boundary.
 [[nodiscard]] std::string pasted_text(std::string_view text, std::size_t max_bytes = clipboard::MAX_TEXT_BYTES);
 
 class TextFieldWidget final : public Widget {

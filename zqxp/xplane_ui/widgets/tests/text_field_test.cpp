@@ -95,7 +95,7 @@ TEST(TextFieldRules, AClickTakesTheNearestBoundaryTheFirstOnTies)
     }
 }
 
-TEST(TextFieldRules, PastedTextIsMadeValidAndCutAtACharacterBoundary)
+TEST(TextFieldRules, PastedTextIsMadeValidOneLineAndCutAtACharacterBoundary)
 {
     struct Case {
         const char* name;
@@ -104,7 +104,12 @@ TEST(TextFieldRules, PastedTextIsMadeValidAndCutAtACharacterBoundary)
         std::string expected;
     };
     const Case cases[] = {
-        { "valid text as it is, line breaks too", "a\nb\tç→", 100, "a\nb\tç→" },
+        { "valid text as it is", "ab ç→", 100, "ab ç→" },
+        // The field is one line, and a NUL would end a byte value early where it is written.
+        { "NULs dropped", std::string("N123\0\0AB", 8), 100, "N123AB" },
+        { "line breaks, tabs, other control characters and DEL dropped", "a\r\nb\tc\x01\x1f\x7f" "d\n", 100,
+          "abcd" },
+        { "dropped characters take no room", "\n\n\nab", 2, "ab" },
         { "an ill-formed byte", "a\xff" "b", 100, "a\xEF\xBF\xBD" "b" },
         { "a sequence cut short", "x\xE2\x86", 100, "x\xEF\xBF\xBD" },
         { "cut before a character that would not fit", "aé", 2, "a" },
@@ -524,6 +529,12 @@ TEST_F(TextField, CutCopyAndPaste)
     (void)key(DOWN | CONTROL, vk::V);
     EXPECT_EQ(mut().contents(), "a\xEF\xBF\xBD");
     EXPECT_EQ(mut().selection_start(), 2u);
+    // Control characters go before the caret is counted.
+    fake.text = std::string("N1\0\r\n2", 6);
+    place("xy", 1, 1);
+    (void)key(DOWN | CONTROL, vk::V);
+    EXPECT_EQ(mut().contents(), "xN12y");
+    EXPECT_EQ(mut().selection_start(), 4u);
 }
 
 TEST_F(TextField, ClipboardFailuresChangeNothing)
