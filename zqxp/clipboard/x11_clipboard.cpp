@@ -222,7 +222,7 @@ private:
         XDeleteProperty(m_display, m_window, m_property);
         XConvertSelection(m_display, m_clipboard, target, m_property, m_window, CurrentTime);
         XFlush(m_display);
-        const std::optional<XSelectionEvent> notify = wait_for_notify(deadline);
+        const std::optional<XSelectionEvent> notify = wait_for_notify(target, deadline);
         if (m_broken)
             return support::make_error("the connection to the X server was lost");
         if (!notify)
@@ -232,14 +232,18 @@ private:
         return read_property();
     }
 
-    std::optional<XSelectionEvent> wait_for_notify(Clock::time_point deadline)
+    // The owner's answer for `target`. An answer for another target is a late one, to a request
+    // given up on before (the UTF8_STRING an owner sends after the paste has moved on to
+    // STRING, or after it timed out): taking it would read a property that belongs to no
+    // request, or refuse this one for a target it does not concern.
+    std::optional<XSelectionEvent> wait_for_notify(Atom target, Clock::time_point deadline)
     {
         while (!m_broken) {
             while (!m_broken && XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
                 if (event.type == SelectionNotify && event.xselection.requestor == m_window
-                    && event.xselection.selection == m_clipboard)
+                    && event.xselection.selection == m_clipboard && event.xselection.target == target)
                     return event.xselection;
                 handle_event(event);
             }
@@ -367,24 +371,44 @@ public:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             return support::make_error("no X display (DISPLAY is not set)");
+        QVX_TRY_VOID(finish_stuck_start());
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
             return support::make_error(std::string("cannot make the wake-up pipe: ") + std::strerror(errno));
         auto [requests, inbox] = support::make_channel<Request>();
         auto [started, started_inbox] = support::make_channel<support::Result<void>>();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        // Owns the read end from here: the thread's state, or this scope when there is none.
         auto worker = std::make_unique<Worker>(std::move(inbox), fds[0]);
-        std::thread thread([worker = std::move(worker), started = std::move(started)]() mutable {
-            // The simulator's signals are for its own threads.
-            sigset_t all;
-            sigfillset(&all);
-            pthread_sigmask(SIG_BLOCK, &all, nullptr);
-            auto connected = worker->connect();
-            const bool ok = connected.has_value();
-            (void)started.send(std::move(connected));
-            if (ok)
-                worker->run();
-        });
-        auto connected = started_inbox.recv();
+        std::thread thread;
+        try {
+            thread = std::thread([worker = std::move(worker), started = std::move(started), ended]() mutable {
+                // The simulator's signals are for its own threads.
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                auto connected = worker->connect();
+                const bool ok = connected.has_value();
+                (void)started.send(std::move(connected));
+                if (ok)
+                    worker->run();
+                worker.reset();
+                ended->store(true);
+            });
+        } catch (const std::exception& e) {
+            // Out of threads or memory: no clipboard, which the fields report; never an
+            // exception into the host.
+            close(fds[1]);
+            return support::make_error(std::string("cannot start the clipboard's helper thread: ") + e.what());
+        }
+        // XOpenDisplay has no timeout of its own: a server that accepts the connection and
+        // never answers (stopped, or wedged) would hold the main thread for good.
+        auto connected = started_inbox.recv_for(CONNECT_TIMEOUT);
+        if (!connected && !ended->load()) {
+            close(fds[1]); // with `requests` gone too, a late connection ends the helper at once
+            STUCK_START.emplace(StuckStart { std::move(thread), ended });
+            return support::make_error("the X server did not answer within 1 s");
+        }
         if (!connected || !*connected) {
             thread.join();
             close(fds[1]);
@@ -394,6 +418,38 @@ public:
         }
         QVX_DEBUG("Clipboard service started on {}", display);
         return std::unique_ptr<Service>(new Service(std::move(requests), fds[1], std::move(thread)));
+    }
+
+    // A helper still inside XOpenDisplay from an earlier start that gave up on it. There is
+    // only ever one helper: two would share the process-wide X error handler. Joined once it
+    // has ended; until then no service starts.
+    [[nodiscard]] static support::Result<void> finish_stuck_start()
+    {
+        if (!STUCK_START)
+            return {};
+        if (!STUCK_START->ended->load())
+            return support::make_error("the X server has not yet answered an earlier connection");
+        STUCK_START->thread.join();
+        STUCK_START.reset();
+        return {};
+    }
+
+    // At stop: a stuck helper is waited for as long as any reply, then left to end by itself
+    // (joining it could hold the simulator's stop for good).
+    static void release_stuck_start()
+    {
+        if (!STUCK_START)
+            return;
+        const auto deadline = Clock::now() + REPLY_TIMEOUT;
+        while (!STUCK_START->ended->load() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (STUCK_START->ended->load()) {
+            STUCK_START->thread.join();
+        } else {
+            QVX_ERROR("The clipboard's helper thread is still waiting for the X server; it is left to end by itself");
+            STUCK_START->thread.detach();
+        }
+        STUCK_START.reset();
     }
 
     Service(const Service&) = delete;
@@ -434,6 +490,13 @@ private:
         while (write(m_wake_fd, &byte, 1) < 0 && errno == EINTR) {
         }
     }
+
+    struct StuckStart {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    // Main thread only, as the service itself.
+    static inline std::optional<StuckStart> STUCK_START;
 
     std::optional<support::Sender<Request>> m_requests;
     int m_wake_fd;
@@ -480,7 +543,10 @@ support::Result<SharedClipboard> open_clipboard()
 
 void release_clipboard_service()
 {
-    std::shared_ptr<Service> stopping = std::move(SERVICE);
+    {
+        std::shared_ptr<Service> stopping = std::move(SERVICE);
+    }
+    Service::release_stuck_start();
 }
 
 } // namespace zqxp::clipboard

@@ -7,19 +7,29 @@
 #include "zqxp/tests/log_capture.h"
 #include "zqxp/xplane_ui/widgets/text_field.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -236,6 +246,58 @@ TEST_F(X11Clipboard, AnOwnerThatDoesNotAnswerLeavesTheFieldAsItWas)
     XCloseDisplay(other);
 }
 
+// An owner that first sends an answer for a target nobody asked (as a late answer to an
+// earlier request arrives), with a property holding something else, then the real one.
+TEST_F(X11Clipboard, OnlyTheAnswerForTheTargetAskedIsTaken)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+    const Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, clipboard, owner, CurrentTime);
+    XSync(other, False);
+    std::atomic<bool> stop { false };
+    std::thread serving([&] {
+        auto notify = [&](const XSelectionRequestEvent& request, Atom target, Atom type, std::string_view text) {
+            XChangeProperty(other, request.requestor, request.property, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+            XEvent reply {};
+            reply.xselection = { .type = SelectionNotify, .display = other, .requestor = request.requestor,
+                                 .selection = request.selection, .target = target, .property = request.property,
+                                 .time = request.time };
+            XSendEvent(other, request.requestor, False, NoEventMask, &reply);
+            XFlush(other);
+        };
+        while (!stop) {
+            pollfd fd { ConnectionNumber(other), POLLIN, 0 };
+            if (XPending(other) == 0 && poll(&fd, 1, 20) <= 0)
+                continue;
+            XEvent event;
+            XNextEvent(other, &event);
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            if (request.target == utf8) {
+                notify(request, XA_STRING, XA_STRING, "stale");
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                notify(request, utf8, utf8, "fresh \u00e4");
+            } else if (request.target == XA_STRING) {
+                notify(request, XA_STRING, XA_STRING, "asked for STRING");
+            }
+        }
+    });
+
+    auto clip = open_clipboard();
+    ASSERT_TRUE(clip) << clip.error().full();
+    auto text = (*clip->try_borrow_mut())->get_text();
+    stop = true;
+    serving.join();
+    XCloseDisplay(other);
+    ASSERT_TRUE(text) << text.error().full();
+    EXPECT_EQ(*text, "fresh \u00e4");
+}
+
 TEST_F(X11Clipboard, EveryHandleIsOnTheOneServiceUntilItIsReleased)
 {
     auto first = open_clipboard();
@@ -272,6 +334,95 @@ TEST(X11ClipboardWithoutDisplay, FieldsCannotBeCreated)
         setenv("DISPLAY", display->c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// Sets DISPLAY for the scope, and puts back what it was.
+class DisplayVariable {
+public:
+    explicit DisplayVariable(const std::string& value)
+    {
+        if (const char* saved = std::getenv("DISPLAY"))
+            m_saved = saved;
+        setenv("DISPLAY", value.c_str(), 1);
+    }
+    DisplayVariable(const DisplayVariable&) = delete;
+    DisplayVariable& operator=(const DisplayVariable&) = delete;
+    ~DisplayVariable()
+    {
+        if (m_saved)
+            setenv("DISPLAY", m_saved->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+// A display whose server takes the connection and never answers it (a stopped or wedged
+// server): Xlib's local transport connects to this abstract socket first, and nothing
+// accepts the connection.
+TEST(X11ClipboardSilentServer, TheWaitForTheConnectionIsBounded)
+{
+    testing::LogCapture log;
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const std::string number = std::to_string(3000 + getpid() % 30000);
+    const std::string name = std::string(1, '\0') + "/tmp/.X11-unix/X" + number;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(listener, 4), 0);
+    DisplayVariable display(":" + number);
+
+    auto opened = open_clipboard();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().full(), "the X server did not answer within 1 s");
+    // One helper at a time: none starts while the first still waits.
+    auto again = open_clipboard();
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().full(), "the X server has not yet answered an earlier connection");
+
+    close(listener); // the waiting connection is refused at last; the helper ends
+    release_clipboard_service();
+    EXPECT_FALSE(log.contains("left to end by itself"));
+    auto later = open_clipboard();
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().full().rfind("cannot open the X display :", 0), 0u) << later.error().full();
+}
+
+// A process out of room for another thread's stack: the open fails with an error where
+// std::thread would have thrown into the caller. Forked, as the limit is the process's.
+TEST(X11ClipboardWithoutThreads, AThreadThatCannotStartIsAnError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    DisplayVariable display(":a-display-that-does-not-exist");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ifstream status("/proc/self/statm");
+        unsigned long pages = 0;
+        status >> pages;
+        const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit { now + (2u << 20), now + (2u << 20) }; // far less than a thread's stack
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        try {
+            auto opened = open_clipboard();
+            _exit(!opened && opened.error().full().starts_with("cannot start the clipboard's helper thread: ") ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not the error expected; 2: an exception came out";
+#endif
 }
 
 } // namespace
