@@ -195,6 +195,22 @@ void TabContainer::remove_keyboard_focus()
         (*p)->remove_keyboard_focus();
 }
 
+bool TabContainer::next_keyboard_focus()
+{
+    if (!usable())
+        return false;
+    auto p = borrow_widget_mut(page());
+    return p && (*p)->next_keyboard_focus();
+}
+
+bool TabContainer::previous_keyboard_focus()
+{
+    if (!usable())
+        return false;
+    auto p = borrow_widget_mut(page());
+    return p && (*p)->previous_keyboard_focus();
+}
+
 UIHandlerResponse TabContainer::key_press(char32_t character, int key_flags, std::uint8_t virtual_key)
 {
     if (!usable())
@@ -303,6 +319,9 @@ UIHandlerResponse TabContainer::left_click(std::int32_t x, std::int32_t y, Mouse
         const std::int64_t left = m_bounds.left;
         if (x < left + tab.start_x || x > left + tab.end_x)
             continue;
+        if (i != m_selected)
+            if (auto old = borrow_widget_mut(page()); old && (*old)->has_keyboard_focus())
+                (*old)->remove_keyboard_focus(); // its keys would reach no one, hidden
         m_selected = i;
         m_layout_changed = true;
         // Give the new page its rectangle at once where it fits; the layout pass that

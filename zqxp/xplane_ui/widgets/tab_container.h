@@ -96,12 +96,15 @@ public:
     [[nodiscard]] bool has_layout_changed() const override;
     void recompute_layout() override;
 
-    // KeyboardHandlingObject: the selected page as a whole; focus enters and leaves it in
-    // one step (the default step over these).
+    // KeyboardHandlingObject: the selected page's. A focus walk goes through the page's own
+    // widgets in its order (the strip takes no focus), then on past the container; a page
+    // switched away from gives up the focus it held.
     [[nodiscard]] bool accepts_keyboard_focus() const override;
     void give_keyboard_focus() override;
     [[nodiscard]] bool has_keyboard_focus() const override;
     void remove_keyboard_focus() override;
+    bool next_keyboard_focus() override;
+    bool previous_keyboard_focus() override;
     UIHandlerResponse key_press(char32_t character, int key_flags, std::uint8_t virtual_key) override;
 
     // CursorHandlingObject: the page is told when the cursor leaves its area, and a page

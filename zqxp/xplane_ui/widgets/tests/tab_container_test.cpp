@@ -6,7 +6,10 @@
 #include "zqxp/font/fonts.h"
 #include "zqxp/tests/gl_recorder.h"
 #include "zqxp/tests/log_capture.h"
+#include "zqxp/xplane_ui/flexbox_container.h"
+#include "zqxp/xplane_ui/tests/fake_window_host.h"
 #include "zqxp/xplane_ui/tests/probe_widget.h"
+#include "zqxp/xplane_ui/window.h"
 #include "zqxp/xplane_ui/widgets/scroll_container.h"
 #include "zqxp/xplane_ui/widgets/tab_container.h"
 
@@ -228,6 +231,66 @@ TEST_F(TabContainerTest, CallsTheContractRulesOutLogAndDoNothing)
     EXPECT_EQ(tabs.tabs().size(), 2u);
     EXPECT_EQ(tabs.tabs()[1].label, "Sources");
     support::contract::set_on_breach(support::contract::OnBreach::Abort);
+}
+
+// The dataref window's fields sit in tab pages: Tab must reach them, and what comes after.
+// A column of "before", the tabs and "after"; the first page a column of "name" and a scroll
+// container holding "value"; the second page "other".
+TEST_F(TabContainerTest, TabWalksThroughThePageInDrawingOrderAndOutAgain)
+{
+    auto probe = [&](const char* name) {
+        auto p = support::Shared<ProbeWidget>::make(name, events, SizeConstraints { { 60, 20 } });
+        (*p.try_borrow_mut())->focusable = true;
+        return p;
+    };
+    auto before = probe("before"), name = probe("name"), value = probe("value"), other = probe("other"),
+         after = probe("after");
+    auto scroll = ScrollContainer::with_contents(value);
+    ASSERT_TRUE(scroll) << scroll.error().full();
+    auto page = support::Shared<FlexboxContainer>::make(FlexboxContainer::create({ .direction = FlexDirection::Column }));
+    (*page.try_borrow_mut())->add_shared(name, {});
+    (*page.try_borrow_mut())->add_shared(*scroll, {});
+    auto strip = support::Shared<TabContainer>::make(TabContainer::create());
+    (*strip.try_borrow_mut())->add_shared("Value", page);
+    (*strip.try_borrow_mut())->add_shared("Other", other);
+    auto root = support::Shared<FlexboxContainer>::make(FlexboxContainer::create({ .direction = FlexDirection::Column }));
+    for (const SharedWidget& w : { SharedWidget(before), SharedWidget(strip), SharedWidget(after) })
+        (*root.try_borrow_mut())->add_shared(w, {});
+
+    zqxp::xplane_ui::testing::FakeWindowHost host;
+    auto window = window::Window::create_with_decoration_and_layer(host, 1, 1, root);
+    auto holder = [&] {
+        std::string held;
+        for (const auto* p : { &before, &name, &value, &other, &after })
+            if ((*p->try_borrow())->focused)
+                held += (held.empty() ? "" : "+") + (*p->try_borrow())->name;
+        return held;
+    };
+    auto tab = [&](int modifiers) {
+        host.last().callbacks.key(9, KEY_FLAG_DOWN | modifiers, window::VK_TAB, false);
+        return holder();
+    };
+    std::vector<std::string> forward, backward;
+    for (int i = 0; i < 5; ++i)
+        forward.push_back(tab(0));
+    EXPECT_THAT(forward, ElementsAre("before", "name", "value", "after", "before"));
+    for (int i = 0; i < 5; ++i)
+        backward.push_back(tab(KEY_FLAG_SHIFT));
+    EXPECT_THAT(backward, ElementsAre("after", "value", "name", "before", "after"));
+
+    // Switching pages takes the focus from the page left, whose keys would reach no one; the
+    // walk then goes through the new page.
+    EXPECT_EQ(tab(KEY_FLAG_SHIFT), "value");
+    {
+        auto t = *strip.try_borrow_mut();
+        const RectI32 b = t->get_bounds();
+        (void)t->left_click(b.left + std::int32_t(t->tabs()[1].start_x) + 2, b.top - 2, MouseStatus::Down);
+        ASSERT_EQ(t->selected(), 1u);
+    }
+    EXPECT_EQ(holder(), "");
+    EXPECT_EQ(tab(0), "before");
+    EXPECT_EQ(tab(0), "other");
+    EXPECT_EQ(tab(0), "after");
 }
 
 } // namespace
