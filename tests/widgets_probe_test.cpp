@@ -1,6 +1,7 @@
 // The widgets probe inside the substitute host with real OpenGL: a screenshot of a text, a
-// Primary button and a checked checkbox, with pixels probed against the palette of the host
-// version and the text's measured width.
+// Primary button, a checked checkbox, an image and a text field holding more than it shows,
+// with pixels probed against the palette of the host version, the text's measured width and
+// the field's edge.
 #include "simhost/display.h"
 #include "simhost/testing/host_test.h"
 #include "tests/widgets_probe/layout.h"
@@ -89,6 +90,20 @@ TEST_P(WidgetsScreenshot, WidgetsDrawInTheirPlacesAndColours)
     const layout::Box& image = layout::IMAGE_BOX;
     EXPECT_TRUE(near(pixel((image.left + image.right) / 2, (image.top + image.bottom) / 2), Rgb { 224, 16, 32 }, 2))
         << "image";
+
+    // The field's 70 "W"s, some 900 pixels of them, clipped to its box: ink up to near its
+    // right edge, none beyond it, where the window shows its plain background.
+    const layout::Box& field = layout::FIELD_BOX;
+    const Rgb box_colour = pixel(field.left + 3, (field.top + field.bottom) / 2);
+    int ink_inside = 0, ink_beyond = 0;
+    for (int y = field.bottom + 2; y < field.top - 2; ++y) {
+        for (int x = field.right - 30; x < field.right - 4; ++x)
+            ink_inside += near(pixel(x, y), box_colour, 12) ? 0 : 1;
+        for (int x = field.right + 1; x < layout::WINDOW.right - 10; ++x)
+            ink_beyond += near(pixel(x, y), BACKGROUND, 12) ? 0 : 1;
+    }
+    EXPECT_GT(ink_inside, 20);
+    EXPECT_EQ(ink_beyond, 0);
 
     // Nothing left bound, no error left set: the fixture fails on any report; say it here too.
     EXPECT_TRUE(host->reports().empty());

@@ -4,19 +4,22 @@
 // At start it installs its logger ("Widgets probe"), loads the OpenGL entry points, builds
 // the fonts (100%, font scale 1.0), and opens one decorated window holding, at the fixed
 // places of tests/widgets_probe/layout.h, a TextWidget, a Primary ButtonWidget, a checked
-// CheckboxWidget and an SVGImageWidget. Its draw callback draws the three and then unbinds both buffer targets,
+// CheckboxWidget, an SVGImageWidget and a TextFieldWidget (on a clipboard in memory) holding
+// a text far wider than itself. Its draw callback draws them and then unbinds both buffer targets,
 // as the toolkit's window does at the end of each draw. At stop it lets go of the widgets,
 // the fonts and OpenGL, in that order.
 #include "support/log.h"
 #include "tests/widgets_probe/layout.h"
 #include "xplm-zq/xplm/display.h"
 #include "xplm/plugin.h"
+#include "zqxp/clipboard/memory_clipboard.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/gl_loader.h"
 #include "zqxp/xplane_ui/widgets/button.h"
 #include "zqxp/xplane_ui/widgets/checkbox.h"
 #include "zqxp/xplane_ui/widgets/svg_image.h"
 #include "zqxp/xplane_ui/widgets/text.h"
+#include "zqxp/xplane_ui/widgets/text_field.h"
 #include "zqxp/xplog.h"
 
 #include <GL/glext.h>
@@ -43,6 +46,7 @@ public:
         m_button.reset();
         m_checkbox.reset();
         m_image.reset();
+        m_field.reset();
         zqxp::font::release_fonts();
         QVX_INFO("Widgets probe stopped");
     }
@@ -62,6 +66,12 @@ public:
         place(*m_checkbox, layout::CHECKBOX_BOX);
         m_image.emplace(QVX_TRY(widgets::SVGImageWidget::from_svg_text(layout::IMAGE)));
         place(*m_image, layout::IMAGE_BOX);
+        m_field.emplace(
+            widgets::TextFieldWidget::create_with_clipboard(zqxp::clipboard::MemoryClipboardHandles {}.handle));
+        if (auto f = m_field->try_borrow_mut()) {
+            (*f)->set_contents(layout::FIELD_TEXT);
+            place(**f, layout::FIELD_BOX);
+        }
 
         display::WindowInternal callbacks;
         callbacks.draw = [this] { draw(); };
@@ -94,6 +104,8 @@ private:
         m_button->draw(visible);
         m_checkbox->draw(visible);
         m_image->draw(visible);
+        if (auto f = m_field->try_borrow())
+            (*f)->draw(visible);
         const auto& gl = zqxp::gl_loader::gl();
         gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -105,6 +117,7 @@ private:
     std::optional<widgets::ButtonWidget> m_button;
     std::optional<widgets::CheckboxWidget> m_checkbox;
     std::optional<widgets::SVGImageWidget> m_image;
+    std::optional<support::Shared<widgets::TextFieldWidget>> m_field;
     std::optional<display::Window> m_window;
 };
 

@@ -1,7 +1,6 @@
 #include "zqxp/xplane_ui/widgets/scroll_container.h"
 
 #include "support/contract.h"
-#include "zqxp/gl_loader.h"
 #include "zqxp/xplane_ui/flexbox_container.h"
 #include "zqxp/xplane_ui/style.h"
 
@@ -12,8 +11,6 @@
 namespace zqxp::xplane_ui::widgets {
 namespace {
 
-namespace da = xplm_zq::xplm::data_access;
-
 constexpr std::size_t SCROLL_THUMB_COLOR = 31;
 
 std::int32_t saturate(std::int64_t v)
@@ -22,27 +19,7 @@ std::int32_t saturate(std::int64_t v)
                                                                std::numeric_limits<std::int32_t>::max()));
 }
 
-// Held to the int range, NaN as 0; the fraction is dropped (toward zero).
-std::int32_t truncate_to_i32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v <= double(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (v >= double(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
-}
-
 std::int32_t make_even(std::int32_t v) { return (v % 2 != 0 && v < std::numeric_limits<std::int32_t>::max()) ? v + 1 : v; }
-
-support::Result<da::DataRef> find_view_dataref(std::string_view name)
-{
-    auto found = da::DataRef::find(name);
-    if (!found)
-        return std::unexpected(support::Error(found.error().message()));
-    return *found;
-}
 
 } // namespace
 
@@ -50,40 +27,6 @@ std::int32_t max_scroll_offset(std::int64_t content_height, std::int64_t contain
 {
     const std::int64_t max = std::max<std::int64_t>(content_height - container_height, 0);
     return make_even(saturate(max));
-}
-
-WindowPixel project_to_window(const std::array<float, 16>& m, const std::array<float, 16>& p,
-                              const std::array<int, 4>& viewport, float x, float y)
-{
-    const std::array<double, 4> in { x, y, 0.0, 1.0 };
-    std::array<double, 4> eye {}, clip {};
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            eye[row] += double(m[col * 4 + row]) * in[col];
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            clip[row] += double(p[col * 4 + row]) * eye[col];
-    const double nx = clip[0] / clip[3];
-    const double ny = clip[1] / clip[3];
-    // The host gives the viewport as left, bottom, right, top.
-    const double left = viewport[0], bottom = viewport[1];
-    const double width = double(viewport[2]) - left, height = double(viewport[3]) - bottom;
-    // To the nearest pixel: a corner on a pixel edge comes out a hair off it through the
-    // float matrices (299.99998 for 300), and dropping the fraction would clip a whole row.
-    return { truncate_to_i32(std::round(left + width * (nx * 0.5 + 0.5))),
-             truncate_to_i32(std::round(bottom + height * (ny * 0.5 + 0.5))) };
-}
-
-ScissorBox scissor_for(const std::array<float, 16>& modelview, const std::array<float, 16>& projection,
-                       const std::array<int, 4>& viewport, RectI32 rect)
-{
-    const WindowPixel lower_left =
-        project_to_window(modelview, projection, viewport, float(rect.left), float(rect.bottom));
-    const WindowPixel upper_right =
-        project_to_window(modelview, projection, viewport, float(rect.right), float(rect.top));
-    return { lower_left.x, lower_left.y,
-             saturate(std::max<std::int64_t>(std::int64_t { upper_right.x } - lower_left.x, 0)),
-             saturate(std::max<std::int64_t>(std::int64_t { upper_right.y } - lower_left.y, 0)) };
 }
 
 // ---- VerticalScrollBar ------------------------------------------------------------------
@@ -121,21 +64,17 @@ void VerticalScrollBar::draw() const
 
 // ---- ScrollContainer: creating ----------------------------------------------------------
 
-ScrollContainer::ScrollContainer(Key, DataRef modelview, DataRef viewport, DataRef projection, SharedWidget contents)
+ScrollContainer::ScrollContainer(Key, HostView view, SharedWidget contents)
     : m_contents(std::move(contents))
-    , m_modelview(modelview)
-    , m_viewport(viewport)
-    , m_projection(projection)
+    , m_view(view)
 {
 }
 
 support::Result<support::Shared<ScrollContainer>> ScrollContainer::create()
 {
-    const DataRef modelview = QVX_TRY(find_view_dataref("sim/graphics/view/modelview_matrix"));
-    const DataRef viewport = QVX_TRY(find_view_dataref("sim/graphics/view/viewport"));
-    const DataRef projection = QVX_TRY(find_view_dataref("sim/graphics/view/projection_matrix"));
+    const HostView view = QVX_TRY(HostView::find());
     SharedWidget contents = support::Shared<FlexboxContainer>::make(FlexboxContainer::create({}));
-    auto container = support::Shared<ScrollContainer>::make(Key {}, modelview, viewport, projection, std::move(contents));
+    auto container = support::Shared<ScrollContainer>::make(Key {}, view, std::move(contents));
     (*container.try_borrow_mut())->m_bar.m_container = container.downgrade(); // new: nobody else holds it
     return container;
 }
@@ -350,21 +289,11 @@ void ScrollContainer::draw(RectI32 visible) const
     if (m_scrollable)
         clip.right = saturate(std::int64_t { clip.right } - SCROLL_BAR_WIDTH);
 
-    std::array<float, 16> modelview {}, projection {};
-    std::array<int, 4> viewport {};
-    da::DataRef::get_data_vf(m_modelview, 0, modelview);
-    da::DataRef::get_data_vf(m_projection, 0, projection);
-    da::DataRef::get_data_vi(m_viewport, 0, viewport);
-    const ScissorBox box = scissor_for(modelview, projection, viewport, clip);
-
-    const auto& gl = gl_loader::gl();
-    const float d = float(m_offset);
-    gl.glScissor(box.x, box.y, box.width, box.height);
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glTranslatef(0.0f, d, 0.0f);
-    draw_child(m_contents, to_content(visible));
-    gl.glTranslatef(0.0f, -d, 0.0f);
-    gl.glDisable(GL_SCISSOR_TEST);
+    {
+        const ClipScope clipped(m_view, clip);
+        const TranslateScope moved(m_offset);
+        draw_child(m_contents, to_content(visible));
+    }
 
     if (m_scrollable)
         m_bar.draw();

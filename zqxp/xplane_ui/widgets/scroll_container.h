@@ -13,8 +13,7 @@
 // least 0, raised to the next even number; d stays even and within 0 and that maximum.
 //
 // Drawing is clipped to the container with the scissor test, from the view the host draws
-// with (the modelview and projection matrices and the viewport, which the host gives as
-// left, bottom, right, top in device pixels).
+// with, within any clip around the container (clip.h); the content's own clips move with it.
 //
 // Clicks, by where the press began:
 //
@@ -34,6 +33,7 @@
 #include "zqxp/xplane_ui/draw_basic/box_shadow.h"
 #include "zqxp/xplane_ui/draw_basic/round_rect.h"
 #include "zqxp/xplane_ui/widget.h"
+#include "zqxp/xplane_ui/widgets/clip.h"
 
 #include <array>
 #include <cstdint>
@@ -46,28 +46,6 @@ inline constexpr std::int32_t SCROLL_PIXELS_PER_CLICK = 8;
 
 // The largest offset for a content of this minimum height in a container this high.
 [[nodiscard]] std::int32_t max_scroll_offset(std::int64_t content_height, std::int64_t container_height);
-
-// Where OpenGL puts the point (x, y, 0, 1) in window pixels: through the modelview and then
-// the projection matrix (both column-major), the division by w, and the viewport (left,
-// bottom, right, top). Each coordinate is taken to the nearest pixel and held to the int
-// range (NaN gives 0).
-struct WindowPixel {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    bool operator==(const WindowPixel&) const = default;
-};
-[[nodiscard]] WindowPixel project_to_window(const std::array<float, 16>& modelview,
-                                            const std::array<float, 16>& projection,
-                                            const std::array<int, 4>& viewport, float x, float y);
-
-// The scissor box (x, y, width, height) covering a rectangle: from its lower-left corner,
-// width and height never below 0.
-struct ScissorBox {
-    std::int32_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const ScissorBox&) const = default;
-};
-[[nodiscard]] ScissorBox scissor_for(const std::array<float, 16>& modelview, const std::array<float, 16>& projection,
-                                     const std::array<int, 4>& viewport, RectI32 rect);
 
 class ScrollContainer;
 
@@ -110,7 +88,7 @@ public:
     [[nodiscard]] static support::Result<support::Shared<ScrollContainer>> create();
     [[nodiscard]] static support::Result<support::Shared<ScrollContainer>> with_contents(SharedWidget contents);
 
-    ScrollContainer(Key, DataRef modelview, DataRef viewport, DataRef projection, SharedWidget contents);
+    ScrollContainer(Key, HostView view, SharedWidget contents);
 
     // Lets go of the old content; the layout is marked changed.
     void set_contents(SharedWidget contents);
@@ -177,9 +155,7 @@ private:
     VerticalScrollBar m_bar;
     std::int32_t m_min_width = 0;
     std::int32_t m_min_height = 100;
-    DataRef m_modelview;
-    DataRef m_viewport;
-    DataRef m_projection;
+    HostView m_view;
     std::int32_t m_offset = 0;
     bool m_scrollable = true;
     bool m_layout_changed = true;

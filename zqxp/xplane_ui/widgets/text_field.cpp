@@ -34,6 +34,9 @@ constexpr float TEXT_TOP = 7.0f;
 // A click is measured from nearer the edge than the text: a click on the box's padding
 // still reaches the first character.
 constexpr float CLICK_LEFT = 2.0f;
+// The text is clipped this far inside the box's left and right edges: within the padding,
+// clear of the rounded border.
+constexpr std::int32_t CLIP_INSET = 4;
 
 // The caret's half-periods per second: 2/3 s shown, 2/3 s hidden.
 constexpr float BLINK_RATE = 1.5f;
@@ -118,6 +121,10 @@ TextFieldWidget::TextFieldWidget(clipboard::SharedClipboard clipboard)
         m_placeholder_string = f.render_default();
         m_contents_string = f.render_default();
     });
+    if (auto view = HostView::find())
+        m_view = *view;
+    else
+        QVX_WARN("A text field is drawn unclipped: {}", view.error().full());
 }
 
 // --- owner operations ---------------------------------------------------------------------
@@ -134,6 +141,9 @@ void TextFieldWidget::set_contents(std::string_view text)
     render_contents();
     m_selection_start = m_selection_end = m_anchor = 0;
     m_caret_start_x = m_caret_end_x = 0;
+    m_placed_start = m_placed_end = 0;
+    m_caret_at_start = false;
+    m_scroll = 0;
 }
 
 void TextFieldWidget::select_all()
@@ -201,22 +211,35 @@ void TextFieldWidget::recompute_layout()
     m_layout_changed = false;
 }
 
+void TextFieldWidget::keep_caret_in_view()
+{
+    const float room = std::max(0.0f, static_cast<float>(m_bounds.width()) - 2.0f * TEXT_LEFT);
+    const float caret = m_caret_at_start ? m_caret_start_x : m_caret_end_x;
+    const float text_width = m_contents_string.caret_position(length());
+    float scroll = m_scroll;
+    if (caret - scroll > room)
+        scroll = caret - room;
+    if (caret < scroll)
+        scroll = caret;
+    m_scroll = std::max(0.0f, std::min(scroll, text_width - room));
+}
+
 void TextFieldWidget::update_draw()
 {
+    keep_caret_in_view();
     const RectF32 b = m_bounds.cast<float>();
     m_background.update(b);
     const auto h = static_cast<float>(round_to_u32(m_placeholder_string.height()));
     const float bottom = b.bottom + TEXT_TOP;
+    const float origin = b.left + TEXT_LEFT - m_scroll;
     if (!has_selection()) {
-        if (!is_caret_shown())
-            return; // a layout pass in the hidden half: the caret is rebuilt at the next move
-        const float x = b.left + TEXT_LEFT + m_caret_start_x + 1.0f;
+        const float x = origin + m_caret_start_x + 1.0f;
         const std::array<draw_basic::Point, 2> points { { { x, bottom + h }, { x, bottom } } };
         m_caret.set_points(points);
         return;
     }
-    const float x0 = b.left + TEXT_LEFT + m_caret_start_x;
-    const float x1 = b.left + TEXT_LEFT + m_caret_end_x + 1.0f;
+    const float x0 = origin + m_caret_start_x;
+    const float x1 = origin + m_caret_end_x + 1.0f;
     m_selection.update({ x0, bottom + h, x1, bottom });
 }
 
@@ -229,6 +252,10 @@ void TextFieldWidget::draw(RectI32) const
 
     draw_basic::set_shape_graphics_state();
     m_background.draw(box);
+    std::optional<ClipScope> clip;
+    if (m_view)
+        clip.emplace(*m_view, RectI32 { m_bounds.left + CLIP_INSET, m_bounds.top, m_bounds.right - CLIP_INSET,
+                                        m_bounds.bottom });
     if (active) {
         if (!has_selection()) {
             if (is_caret_shown())
@@ -237,7 +264,7 @@ void TextFieldWidget::draw(RectI32) const
             m_selection.draw(palette[SELECTION_COLOR]);
         }
     }
-    const float x = static_cast<float>(m_bounds.left) + TEXT_LEFT;
+    const float x = static_cast<float>(m_bounds.left) + TEXT_LEFT - m_scroll;
     const float y = static_cast<float>(m_bounds.top) - TEXT_TOP;
     if (!m_contents.empty())
         m_contents_string.render(text, x, y);
@@ -249,6 +276,8 @@ void TextFieldWidget::fonts_changed()
 {
     render_contents();
     render_placeholder();
+    // The glyphs moved: the caret and the selection go with them at the layout pass.
+    place_carets();
     m_layout_changed = true;
 }
 
@@ -264,10 +293,21 @@ void TextFieldWidget::render_placeholder()
                     [&](const font::ZQXPFont& f) { f.render_string_update(m_placeholder, m_placeholder_string); });
 }
 
-void TextFieldWidget::recompute_cursor()
+void TextFieldWidget::place_carets()
 {
+    const bool start_moved = m_selection_start != m_placed_start;
+    const bool end_moved = m_selection_end != m_placed_end;
+    if (start_moved || end_moved)
+        m_caret_at_start = start_moved && !end_moved;
+    m_placed_start = m_selection_start;
+    m_placed_end = m_selection_end;
     m_caret_start_x = m_contents_string.caret_position(m_selection_start);
     m_caret_end_x = m_contents_string.caret_position(m_selection_end);
+}
+
+void TextFieldWidget::recompute_cursor()
+{
+    place_carets();
     m_blink_start = now();
     update_draw();
 }
@@ -288,7 +328,7 @@ bool TextFieldWidget::focus_step()
 
 UIHandlerResponse TextFieldWidget::left_click(std::int32_t x, std::int32_t, MouseStatus status)
 {
-    const float offset = static_cast<float>(x) - static_cast<float>(m_bounds.left) - CLICK_LEFT;
+    const float offset = static_cast<float>(x) - static_cast<float>(m_bounds.left) - CLICK_LEFT + m_scroll;
     const std::size_t nearest = nearest_boundary(m_contents_string.caret_positions(), offset);
     if (status == MouseStatus::Down) {
         m_anchor = m_selection_start = m_selection_end = nearest;

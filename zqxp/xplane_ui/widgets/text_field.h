@@ -46,11 +46,19 @@
 // be written as "N123"), and is cut to 64 KiB at a character boundary.
 //
 // Mouse: a press puts the caret and the anchor at the character boundary nearest to x - left
-// - 2 (the first of two equally near); a drag or release selects from the anchor to the
-// boundary under the pointer.
+// - 2 + the scroll offset (the first of two equally near); a drag or release selects from
+// the anchor to the boundary under the pointer.
+//
+// A text wider than the field is clipped to the box less 4 pixels on each side (the scissor,
+// within any clip around the field: clip.h) and scrolled sideways: the text is drawn moved
+// left by a scroll offset, which every caret update and layout pass sets so that the caret
+// (the end of the selection that moved last) lies within the text's room, the box less 8
+// pixels on each side, and no room is left empty right of the text while some of it is out
+// of sight on the left. After a font change the caret and the selection follow the text.
 //
 // The caret blinks: shown while (now - the last caret move) x 1.5, cut to a whole number, is
-// even, so 2/3 s on and 2/3 s off, starting shown at every move.
+// even, so 2/3 s on and 2/3 s off, starting shown at every move. Its line is rebuilt at every
+// caret update and layout pass, shown or not, so it is never left where the text was.
 #pragma once
 
 #include "zqxp/clipboard/clipboard.h"
@@ -59,11 +67,13 @@
 #include "zqxp/xplane_ui/draw_basic/rect.h"
 #include "zqxp/xplane_ui/draw_basic/round_rect.h"
 #include "zqxp/xplane_ui/widget.h"
+#include "zqxp/xplane_ui/widgets/clip.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +164,8 @@ public:
     [[nodiscard]] float caret_start_x() const { return m_caret_start_x; }
     [[nodiscard]] float caret_end_x() const { return m_caret_end_x; }
     [[nodiscard]] float blink_start() const { return m_blink_start; }
+    // How far the text is drawn moved left, in pixels (0 while it fits).
+    [[nodiscard]] float scroll_offset() const { return m_scroll; }
     [[nodiscard]] bool is_editable() const { return m_editable; }
     [[nodiscard]] bool is_invalid() const { return m_invalid; }
     [[nodiscard]] const font::ZQXPFontString& contents_string() const { return m_contents_string; }
@@ -192,6 +204,10 @@ private:
     void render_placeholder();
     // Caret positions of both ends, the blink restarted, the geometry rebuilt.
     void recompute_cursor();
+    // The caret positions of both ends from the rendered contents; notes which end moved.
+    void place_carets();
+    // The scroll offset that shows the caret (see the header comment).
+    void keep_caret_in_view();
     void update_draw();
     [[nodiscard]] float now() const;
     [[nodiscard]] std::size_t length() const;
@@ -229,6 +245,13 @@ private:
     std::size_t m_anchor = 0;
     float m_caret_start_x = 0;
     float m_caret_end_x = 0;
+    float m_scroll = 0;
+    // The ends the caret positions were taken for, and whether the start alone moved then
+    // (the caret then follows the start: Shift+Left, a drag to the left).
+    std::size_t m_placed_start = 0;
+    std::size_t m_placed_end = 0;
+    bool m_caret_at_start = false;
+    std::optional<HostView> m_view; // none: drawn unclipped
     float m_blink_start = 0;
     bool m_layout_changed = false;
     bool m_editable = true;

@@ -9,6 +9,7 @@
 #include "zqxp/tests/gl_recorder.h"
 #include "zqxp/tests/log_capture.h"
 #include "zqxp/xplane_ui/style.h"
+#include "zqxp/xplane_ui/widgets/scroll_container.h"
 #include "zqxp/xplane_ui/widgets/text_field.h"
 #include "zqxp/xplane_ui/window.h"
 
@@ -171,9 +172,12 @@ protected:
     // The x of a click that lands on boundary k.
     std::int32_t x_of(std::size_t k)
     {
-        const float caret = mut().contents_string().caret_position(k);
+        const float caret = mut().contents_string().caret_position(k) - mut().scroll_offset();
         return BOUNDS.left + 2 + static_cast<std::int32_t>(std::lround(caret));
     }
+    static std::size_t uc_length(std::string_view text) { return zqgeometry::ucstring::ucstring_len(text); }
+    // Where the caret line is drawn now.
+    float caret_x() { return gl.floats(mut().caret().buffer()).at(0); }
     // Sends a key and evaluates the answer; returns its kind.
     Kind key(int flags, std::uint8_t virtual_key, char32_t character = 0)
     {
@@ -419,17 +423,19 @@ TEST_F(TextField, CaretBlinksOnTheFieldsClock)
         EXPECT_EQ(drew(caret), frame.shown);
     }
 
-    // A layout pass in the hidden half leaves the caret where it was; the next move rebuilds
-    // it and shows it at once.
+    // A layout pass in the hidden half moves the caret with the field, still hidden; the next
+    // move rebuilds it and shows it at once.
     clock = 11.0f;
     const std::vector<float> before = gl.floats(caret);
     f.set_bounds({ 0, 130, 200, 100 });
     f.recompute_layout();
-    EXPECT_EQ(gl.floats(caret), before);
+    EXPECT_FLOAT_EQ(gl.floats(caret).at(0), before.at(0) - 100);
+    draw();
+    EXPECT_FALSE(drew(caret));
     EXPECT_EQ(key(DOWN, vk::RIGHT), Kind::Handled);
     auto& g = mut();
     EXPECT_EQ(g.blink_start(), 11.0f);
-    EXPECT_NE(gl.floats(caret), before);
+    EXPECT_NE(gl.floats(caret).at(0), before.at(0) - 100);
     draw();
     EXPECT_TRUE(drew(caret));
 }
@@ -464,6 +470,123 @@ TEST_F(TextField, LooksFollowFocusValidityAndContents)
     EXPECT_EQ(colour_of(f.contents_string().vertex_buffer()), rgb(p[19]));
     // Drawing uploads nothing.
     EXPECT_THAT(gl.calls(), Not(Contains(HasSubstr("glBufferData"))));
+}
+
+// 70 "W"s once ran 540 pixels past a 300-pixel field, over its neighbours.
+TEST_F(TextField, ALongTextScrollsToKeepTheCaretInView)
+{
+    auto& f = mut();
+    f.give_keyboard_focus();
+    f.set_contents(std::string(70, 'W'));
+    const float room = float(BOUNDS.right - BOUNDS.left) - 16; // the box less 8 on each side
+    ASSERT_GT(f.contents_string().caret_position(70), 2 * room);
+    // The text's end at the room's right edge.
+    auto at_end = [&] {
+        auto& g = mut();
+        return g.contents_string().caret_position(uc_length(g.contents())) - room;
+    };
+    enum class Scroll { AtEnd, Same, Zero };
+    struct Step {
+        const char* name;
+        int flags;
+        std::uint8_t key;
+        Scroll scroll;
+    };
+    const Step steps[] = {
+        { "End", DOWN, vk::END, Scroll::AtEnd },
+        { "Left, still in view", DOWN, vk::LEFT, Scroll::Same },
+        { "Backspace: no room left empty on the right", DOWN, vk::BACK, Scroll::AtEnd },
+        { "Home", DOWN, vk::HOME, Scroll::Zero },
+        { "Shift+End: the end moved, and shows", DOWN | SHIFT, vk::END, Scroll::AtEnd },
+        { "End", DOWN, vk::END, Scroll::AtEnd },
+    };
+    float scroll = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        (void)key(step.flags, step.key);
+        const float expected = step.scroll == Scroll::AtEnd ? at_end() : step.scroll == Scroll::Same ? scroll : 0.0f;
+        auto& g = mut();
+        EXPECT_FLOAT_EQ(g.scroll_offset(), expected);
+        scroll = g.scroll_offset();
+        if (g.selection_start() != g.selection_end())
+            continue;
+        const float x = float(BOUNDS.left) + 8 + g.contents_string().caret_position(g.selection_start()) - scroll + 1;
+        EXPECT_FLOAT_EQ(caret_x(), x);
+        EXPECT_GE(x, float(BOUNDS.left) + 8);
+        EXPECT_LE(x, float(BOUNDS.right) - 8 + 1);
+    }
+    // Shift+Left moves the selection's start, which the view follows to the left; clicks land
+    // on the text where it is drawn, and a drag past the left edge scrolls to where it is.
+    for (int i = 0; i < 20; ++i)
+        (void)key(DOWN | SHIFT, vk::LEFT);
+    EXPECT_FLOAT_EQ(mut().scroll_offset(), mut().contents_string().caret_position(49));
+    (void)mut().left_click(x_of(60), 10, MouseStatus::Down);
+    EXPECT_EQ(mut().selection_start(), 60u);
+    (void)mut().left_click(x_of(30), 10, MouseStatus::Drag);
+    EXPECT_EQ(Ends(mut().selection_start(), mut().selection_end()), Ends(30, 60));
+    EXPECT_FLOAT_EQ(mut().scroll_offset(), mut().contents_string().caret_position(30));
+
+    // In a field wide enough for all of it the text shows from its start again, the caret
+    // line with it.
+    (void)key(DOWN, vk::END);
+    mut().set_bounds({ 100, 230, 1300, 200 });
+    mut().recompute_layout();
+    EXPECT_FLOAT_EQ(mut().scroll_offset(), 0.0f);
+    EXPECT_FLOAT_EQ(caret_x(), 108 + mut().contents_string().caret_position(69) + 1);
+}
+
+TEST_F(TextField, TheTextIsClippedToTheBoxWithinAClipAroundIt)
+{
+    auto& f = mut();
+    f.set_contents(std::string(70, 'W'));
+    draw();
+    const auto& calls = gl.calls();
+    auto at = [&](std::string_view call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    // The published view of a host without OpenGL is the desktop's, origin 0: the box less 4
+    // on each side, the text between the clip's start and its end.
+    const auto text = at(fmt::format("glBindBuffer(34962, {})", f.contents_string().vertex_buffer()));
+    ASSERT_LT(at("glScissor(104, 200, 192, 30)"), text) << ::testing::PrintToString(calls);
+    EXPECT_LT(at("glEnable(3089)"), text);
+    EXPECT_LT(text, at("glDisable(3089)"));
+    ASSERT_LT(at("glDisable(3089)"), calls.size());
+    EXPECT_LT(at(fmt::format("glBindBuffer(34962, {})", f.background().buffer())), at("glEnable(3089)"))
+        << "the box itself is not clipped";
+
+    // In a scroll container scrolled by 8: the field's clip moves with the content, is held
+    // within the container's, and the container's clip is in force again after it.
+    borrowed.reset();
+    auto scroll = ScrollContainer::with_contents(*field);
+    ASSERT_TRUE(scroll) << scroll.error().full();
+    auto c = *scroll->try_borrow_mut();
+    c->set_bounds({ 100, 230, 300, 210 });
+    c->recompute_layout();
+    (void)c->scroll(150, 220, -1);
+    ASSERT_EQ(c->scroll_offset(), 8);
+    gl.clear_calls();
+    c->draw({ 100, 230, 300, 210 });
+    const auto field_clip = at("glScissor(104, 210, 182, 20)");
+    ASSERT_LT(field_clip, calls.size()) << ::testing::PrintToString(calls);
+    EXPECT_LT(at("glScissor(100, 210, 190, 20)"), field_clip);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glScissor(100, 210, 190, 20)"), 2) << "put back";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glEnable(3089)"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glDisable(3089)"), 1);
+}
+
+TEST_F(TextField, TheSelectionFollowsTheTextAfterAFontChange)
+{
+    place("abcdef", 1, 4);
+    ASSERT_TRUE(font::init_fonts(font::ScaleFactor::Scale100, 2.0f));
+    auto& f = mut();
+    f.font_changed();
+    f.recompute_layout();
+    const float x1 = f.contents_string().caret_position(1);
+    const float x4 = f.contents_string().caret_position(4);
+    EXPECT_FLOAT_EQ(f.caret_start_x(), x1);
+    EXPECT_FLOAT_EQ(f.caret_end_x(), x4);
+    const std::vector<float> rect = gl.floats(f.selection().buffer());
+    ASSERT_EQ(rect.size(), 12u);
+    EXPECT_FLOAT_EQ(rect[0], 108 + x4 + 1);
+    EXPECT_FLOAT_EQ(rect[6], 108 + x1);
 }
 
 TEST_F(TextField, SizesComeFromThePlaceholderNotTheContents)
