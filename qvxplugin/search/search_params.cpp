@@ -167,8 +167,6 @@ bool TermPattern::matches(std::string_view name, std::string_view name_lower) co
 
 bool TermPattern::regex_matches(std::string_view subject) const
 {
-    if (m_limit_hits >= LIMIT_HITS_BEFORE_GIVING_UP)
-        return false;
     const auto& contexts = match_contexts();
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                                match_data(), m_code->jit ? contexts.jit : contexts.interpreter);
@@ -178,10 +176,8 @@ bool TermPattern::regex_matches(std::string_view subject) const
         return false;
     // A limit (match, depth, heap, JIT stack) or any other failure of this name: not matched.
     if (m_limit_hits++ == 0)
-        QVX_WARN("Search term {} gave up on {}: {}; such names count as not matched, and after {} of them the "
-                 "term matches nothing",
-                 support::debug_quoted(m_term), support::debug_quoted(subject), engine_message(rc),
-                 LIMIT_HITS_BEFORE_GIVING_UP);
+        QVX_WARN("Search term {} gave up on {}: {}; such names count as not matched", support::debug_quoted(m_term),
+                 support::debug_quoted(subject), engine_message(rc));
     return false;
 }
 

@@ -15,8 +15,8 @@
 //
 // A regular expression runs under match and depth limits, so a pathological one (typed by
 // the user or sent by another plug-in) never stalls the simulator: a name on which it hits a
-// limit counts as not matched (logged once per term), and a term that keeps hitting them
-// matches nothing from then on.
+// limit counts as not matched for that name alone (logged once per term); the term goes on
+// matching the other names, so an alternative that matches cheaply still finds them.
 #pragma once
 
 #include "qvxplugin/search/filter_types.h"
@@ -40,8 +40,6 @@ public:
     static constexpr std::uint32_t JIT_MATCH_LIMIT = 1000;
     static constexpr std::uint32_t MATCH_LIMIT = 10000;
     static constexpr std::uint32_t DEPTH_LIMIT = 1000;
-    // Names on which a term may hit a limit before it is given up and matches nothing.
-    static constexpr std::uint32_t LIMIT_HITS_BEFORE_GIVING_UP = 32;
 
     // The term as a regular expression, or as a plain substring when `regex` is false; none
     // when it does not compile (a DEBUG line gives the reason).

@@ -130,20 +130,25 @@ TEST_F(SearchTest, ChangeAndKindFilters)
     }
 }
 
-// A pattern that backtracks without end: the names it hits a limit on count as not matched,
-// one line says so, and once it has hit enough of them it matches nothing.
-TEST_F(SearchTest, RunawayRegexCountsAsNoMatch)
+// A pattern that backtracks without end: each name it hits a limit on counts as not matched,
+// one line says so, and the term goes on matching the other names, also through the copies
+// of the search that further result sets hold.
+TEST_F(SearchTest, RunawayRegexCountsAsNoMatchForThatNameAlone)
 {
     Records records = { hand_dataref("aaaa") };
     for (int i = 0; i < 40; ++i)
         records.push_back(hand_dataref(std::string(30, 'a') + "!" + std::to_string(i)));
     records.push_back(hand_dataref("aaaaa"));
+    records.push_back(hand_dataref("cheap/x"));
 
-    const auto params = params_for("(a+)+$", true);
+    const auto params = params_for("(a+)+$|cheap", true);
     ASSERT_FALSE(params.invalid_regex);
-    EXPECT_EQ(passing(params, records), Names { "aaaa" }) << "aaaaa comes after the term gave up";
-    EXPECT_EQ(params.include.front()->limit_hits(), TermPattern::LIMIT_HITS_BEFORE_GIVING_UP);
-    EXPECT_EQ(simhost::testing::count_of(host->log_text(), "Quorvex:WARN - Search term \"(a+)+$\" gave up on"), 1)
+    const Names expected = { "aaaa", "aaaaa", "cheap/x" };
+    EXPECT_EQ(passing(params, records), expected);
+    EXPECT_EQ(params.include.front()->limit_hits(), 40u);
+    const SearchParams copy = params; // another result set of the same window
+    EXPECT_EQ(passing(copy, records), expected);
+    EXPECT_EQ(simhost::testing::count_of(host->log_text(), "Quorvex:WARN - Search term \"(a+)+$|cheap\" gave up on"), 1)
         << host->log_text();
 }
 
