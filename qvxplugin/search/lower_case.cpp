@@ -96,7 +96,48 @@ bool is_final_sigma(std::string_view text, std::size_t at, std::size_t length)
     return true;
 }
 
+// The simple case folding of one character. utf8proc gives the full folding; where that is
+// more than one character ("ß" -> "ss", "ᾈ" -> "ἀι") the simple folding is the character's
+// lower case ("ẞ" -> "ß", "ᾈ" -> "ᾀ").
+utf8proc_int32_t simple_case_fold(utf8proc_int32_t code)
+{
+    if (code == CAPITAL_I_WITH_DOT)
+        return code;
+    utf8proc_int32_t folded[4];
+    int last_boundclass = 0;
+    const auto n = utf8proc_decompose_char(code, folded, 4, UTF8PROC_CASEFOLD, &last_boundclass);
+    return n == 1 ? folded[0] : utf8proc_tolower(code);
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 } // namespace
+
+void append_case_folded(std::string_view text, std::string& out)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += ascii_lower(c);
+            ++i;
+            continue;
+        }
+        const auto d = decode(text, i);
+        if (d.valid)
+            encode(simple_case_fold(d.code), out);
+        else
+            out += c;
+        i += d.length;
+    }
+}
+
+std::string case_folded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    append_case_folded(text, out);
+    return out;
+}
 
 std::string to_lower(std::string_view text)
 {
@@ -107,8 +148,7 @@ std::string to_lower(std::string_view text)
             ascii = false;
             break;
         }
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = ascii_lower(c);
     }
     if (ascii)
         return out;
@@ -118,7 +158,7 @@ std::string to_lower(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (static_cast<unsigned char>(c) < 0x80) { // the ASCII letters of a mixed name
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            out += ascii_lower(c);
             ++i;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "qvxplugin/search/search_params.h"
 
+#include "qvxplugin/search/lower_case.h"
 #include "qvxplugin/search/unicode_space.h"
 #include "support/debug_text.h"
 #include "support/log.h"
@@ -33,44 +34,12 @@ const MatchContexts& match_contexts()
     return contexts;
 }
 
-// Only whether there is a match is asked, so one pair of offsets per thread serves every
-// pattern.
-pcre2_match_data* match_data()
-{
-    struct Owned {
-        pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-        ~Owned() { pcre2_match_data_free(data); }
-    };
-    static thread_local Owned owned;
-    return owned.data;
-}
-
 std::string engine_message(int code)
 {
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0)
         return "error " + std::to_string(code);
     return reinterpret_cast<const char*>(buffer);
-}
-
-// The term as a pattern that matches it literally: every ASCII character that is not a
-// letter or a digit is escaped (a backslash before any of them stands for the character).
-std::string escaped(std::string_view term)
-{
-    std::string out;
-    out.reserve(term.size() * 2);
-    for (const char c : term) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool plain = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (u == 0) {
-            out += "\\x{0}";
-            continue;
-        }
-        if (!plain)
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 bool is_ascii(std::string_view text)
@@ -88,8 +57,6 @@ bool is_ascii(std::string_view text)
     return (high & 0x8080808080808080ull) == 0;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool contains(std::string_view haystack, std::string_view needle)
 {
     if (needle.empty())
@@ -98,6 +65,21 @@ bool contains(std::string_view haystack, std::string_view needle)
 }
 
 } // namespace
+
+// ---- Scratch ------------------------------------------------------------------------
+
+// Only whether there is a match is asked, so one pair of offsets serves every pattern.
+struct MatchScratch::MatchData {
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    ~MatchData() { pcre2_match_data_free(data); }
+};
+
+MatchScratch::MatchScratch() = default;
+MatchScratch::MatchScratch(const MatchScratch&) { }
+MatchScratch& MatchScratch::operator=(const MatchScratch&) { return *this; }
+MatchScratch::MatchScratch(MatchScratch&&) noexcept = default;
+MatchScratch& MatchScratch::operator=(MatchScratch&&) noexcept = default;
+MatchScratch::~MatchScratch() = default;
 
 // ---- Terms --------------------------------------------------------------------------
 
@@ -111,65 +93,65 @@ TermPattern::~TermPattern() = default;
 
 std::shared_ptr<const TermPattern> TermPattern::create(std::string_view term, bool regex, bool case_sensitive)
 {
-    const std::string pattern = regex ? std::string(term) : escaped(term);
+    std::shared_ptr<TermPattern> made(new TermPattern());
+    made->m_term = std::string(term);
+    if (!regex) {
+        made->m_kind = case_sensitive ? Kind::Bytes : Kind::Folded;
+        made->m_literal = case_sensitive ? std::string(term) : case_folded(term);
+        return made;
+    }
     std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (!case_sensitive)
         options |= PCRE2_CASELESS;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
-                                     &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(term.data()), term.size(), options, &error, &offset, nullptr);
     if (!code) {
         QVX_DEBUG("Search term {} does not compile at offset {}: {}", support::debug_quoted(term), offset,
                   engine_message(error));
         return nullptr;
     }
-    std::shared_ptr<TermPattern> compiled(new TermPattern());
-    compiled->m_term = std::string(term);
-    compiled->m_code = std::make_unique<Code>();
-    compiled->m_code->code = code;
+    made->m_code = std::make_unique<Code>();
+    made->m_code->code = code;
     // Without JIT (a system that refuses executable memory) the interpreter runs, with its
     // own limits.
-    compiled->m_code->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-
-    if (!regex && case_sensitive) {
-        compiled->m_literal = Literal::Bytes;
-        compiled->m_literal_text = std::string(term);
-    } else if (!regex && is_ascii(term)) {
-        compiled->m_literal = Literal::AsciiCaseless;
-        for (const char c : term)
-            compiled->m_literal_text += ascii_lower(c);
-    }
-    return compiled;
+    made->m_code->jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    return made;
 }
 
-bool TermPattern::matches(const RefRecord& record) const { return matches(record.name, record.name_lower); }
-
-bool TermPattern::matches(std::string_view name, std::string_view name_lower) const
+bool TermPattern::matches(const RefRecord& record, MatchScratch& scratch) const
 {
-    switch (m_literal) {
-    case Literal::Bytes:
-        // A valid UTF-8 term occurs as bytes exactly where it occurs as characters.
-        return contains(name, m_literal_text);
-    case Literal::AsciiCaseless:
-        // When the lower-case name is ASCII, every character of the name lower-cases to one
-        // ASCII character: an ASCII letter, or the Kelvin sign, which the engine also takes
-        // for a "k". An ASCII term then matches the name caselessly exactly where its
-        // lower-case form occurs in the lower-case name.
-        if (is_ascii(name_lower))
-            return contains(name_lower, m_literal_text);
-        break;
-    case Literal::None:
-        break;
-    }
-    return regex_matches(name);
+    return matches(record.name, record.name_lower, scratch);
 }
 
-bool TermPattern::regex_matches(std::string_view subject) const
+bool TermPattern::matches(std::string_view name, std::string_view name_lower, MatchScratch& scratch) const
+{
+    switch (m_kind) {
+    case Kind::Bytes:
+        // A valid UTF-8 term occurs as bytes exactly where it occurs as characters.
+        return contains(name, m_literal);
+    case Kind::Folded:
+        // A lower-case name in ASCII is its own case folding: each of its characters was an
+        // ASCII letter or the Kelvin sign, which folds to a "k" too.
+        if (is_ascii(name_lower))
+            return contains(name_lower, m_literal);
+        scratch.m_folded.clear();
+        append_case_folded(name, scratch.m_folded);
+        return contains(scratch.m_folded, m_literal);
+    case Kind::Regex:
+        break;
+    }
+    return regex_matches(name, scratch);
+}
+
+bool TermPattern::regex_matches(std::string_view subject, MatchScratch& scratch) const
 {
     const auto& contexts = match_contexts();
+    if (!scratch.m_match_data)
+        scratch.m_match_data = std::make_unique<MatchScratch::MatchData>();
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                               match_data(), m_code->jit ? contexts.jit : contexts.interpreter);
+                               scratch.m_match_data->data, m_code->jit ? contexts.jit : contexts.interpreter);
     if (rc >= 0)
         return true;
     if (rc == PCRE2_ERROR_NOMATCH)
@@ -243,10 +225,10 @@ bool SearchParams::is_recent(Instant stamp, Instant now)
 bool SearchParams::matches_terms_and_kind(const RefRecord& record) const
 {
     for (const auto& pattern : include)
-        if (!pattern->matches(record))
+        if (!pattern->matches(record, scratch))
             return false;
     for (const auto& pattern : exclude)
-        if (pattern->matches(record))
+        if (pattern->matches(record, scratch))
             return false;
     switch (datarefs_commands) {
     case CommandDatarefFilterType::All:

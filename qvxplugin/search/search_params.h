@@ -9,9 +9,12 @@
 //
 // Terms: the text is split at runs of Unicode white space; a term starting with "-" (not a
 // lone "-") excludes the names it matches, the others must all match. A plain term matches
-// as a substring; a regular expression (PCRE2, UTF-8 with Unicode classes) matches anywhere
-// in the name. A term that does not compile sets `invalid_regex` and drops the terms
-// before it; the terms after it are still compiled and used.
+// as a substring, by bytes when case matters and else character by character under
+// Unicode's simple case folding (as the regular-expression engine compares caselessly); it
+// never goes through the regular-expression compiler, so a plain term of any length is
+// searched for as it is. A regular expression (PCRE2, UTF-8 with Unicode classes) matches
+// anywhere in the name. A term that does not compile sets `invalid_regex` and drops the
+// terms before it; the terms after it are still compiled and used.
 //
 // A regular expression runs under match and depth limits, so a pathological one (typed by
 // the user or sent by another plug-in) never stalls the simulator: a name on which it hits a
@@ -31,8 +34,27 @@
 
 namespace qvxplugin::search {
 
-// One compiled term. Shared between the copies of a search (the window keeps one, each of
-// its result sets another); used on the main thread only.
+// What matching needs besides the terms: the regular-expression engine's match data and a
+// buffer for case-folded names. Each search owns its own (a copy starts afresh, so copies
+// share nothing), and it lives and dies with the search: nothing is kept per thread.
+class MatchScratch {
+public:
+    MatchScratch();
+    MatchScratch(const MatchScratch&);
+    MatchScratch& operator=(const MatchScratch&);
+    MatchScratch(MatchScratch&&) noexcept;
+    MatchScratch& operator=(MatchScratch&&) noexcept;
+    ~MatchScratch();
+
+private:
+    friend class TermPattern;
+    struct MatchData;
+    std::unique_ptr<MatchData> m_match_data; // made at the first regular-expression match
+    std::string m_folded;                    // the name last case-folded
+};
+
+// One term. Shared between the copies of a search (the window keeps one, each of its result
+// sets another); used on the main thread only.
 class TermPattern {
 public:
     // Regular-expression limits: a match that needs more counts as no match. JIT steps are
@@ -42,17 +64,18 @@ public:
     static constexpr std::uint32_t DEPTH_LIMIT = 1000;
 
     // The term as a regular expression, or as a plain substring when `regex` is false; none
-    // when it does not compile (a DEBUG line gives the reason).
+    // when a regular expression does not compile (a DEBUG line gives the reason). A plain
+    // term is always made.
     [[nodiscard]] static std::shared_ptr<const TermPattern> create(std::string_view term, bool regex,
                                                                   bool case_sensitive);
     ~TermPattern();
     TermPattern(const TermPattern&) = delete;
     TermPattern& operator=(const TermPattern&) = delete;
 
-    // Whether the term matches somewhere in the record's name (`name_lower` serves the
-    // case-insensitive plain terms of ASCII names).
-    [[nodiscard]] bool matches(const RefRecord& record) const;
-    [[nodiscard]] bool matches(std::string_view name, std::string_view name_lower) const;
+    // Whether the term matches somewhere in the record's name (`name_lower`, the name's full
+    // lower case, spares most names the folding of caseless plain terms).
+    [[nodiscard]] bool matches(const RefRecord& record, MatchScratch& scratch) const;
+    [[nodiscard]] bool matches(std::string_view name, std::string_view name_lower, MatchScratch& scratch) const;
 
     [[nodiscard]] const std::string& term() const { return m_term; }
     // The names this term hit a limit on (0 for a plain term).
@@ -61,13 +84,13 @@ public:
 private:
     struct Code;
     TermPattern() = default;
-    [[nodiscard]] bool regex_matches(std::string_view subject) const;
+    [[nodiscard]] bool regex_matches(std::string_view subject, MatchScratch& scratch) const;
 
     std::string m_term;
-    // Plain terms are matched without the engine when that gives the same answer: bytes as
-    // they are when case matters, and lower-case ASCII against `name_lower` for ASCII names.
-    enum class Literal : std::uint8_t { None, Bytes, AsciiCaseless } m_literal = Literal::None;
-    std::string m_literal_text;
+    // How the term is matched: by the engine; as bytes (plain, case matters); as its case
+    // folding in the name's (plain, case does not matter).
+    enum class Kind : std::uint8_t { Regex, Bytes, Folded } m_kind = Kind::Regex;
+    std::string m_literal; // the bytes sought: the term, or its case folding
     std::unique_ptr<Code> m_code;
     mutable std::uint32_t m_limit_hits = 0;
 };
@@ -81,6 +104,8 @@ struct SearchParams {
     bool invalid_regex = false; // a term of the last text did not compile
     ChangeFilterType change_filter = ChangeFilterType::All;
     CommandDatarefFilterType datarefs_commands = CommandDatarefFilterType::All;
+    // Matching's own buffers; main thread only, like the search.
+    mutable MatchScratch scratch;
 
     // How recent a change must be for the change filters: stamps up to 9999 ms old pass.
     static constexpr std::chrono::milliseconds CHANGE_WINDOW { 10000 };

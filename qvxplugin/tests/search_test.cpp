@@ -40,7 +40,7 @@ TEST_F(SearchTest, Terms)
         "sim/flightmodel/position/latitude", "sim/flightmodel/engine/ENGN_N1_", "sim/flight/Engine/x",
         "a.b/x", "axb/y", "foo/bar", "foo/baz", "qux/bar", "a/-x", "laminar/ΠΙΛΟΤΟΣ/señal",
         "sim/\u212Aelvin", // KELVIN SIGN: caselessly a "k"
-        "sim/kelvin/temp", "arr[3]",
+        "sim/kelvin/temp", "arr[3]", "Stra\u00DFe/\u1E9E", "\u0130zmir",
     };
     Records records;
     for (const auto& n : all)
@@ -82,12 +82,48 @@ TEST_F(SearchTest, Terms)
         { "kelvin", false, true, { "sim/kelvin/temp" } },
         { "\\p{Greek}{3}", true, false, { "laminar/ΠΙΛΟΤΟΣ/señal" } },
         { "^sim/[[:alpha:]]+$", true, false, { "sim/\u212Aelvin" } },
+        // Plain caseless terms fold each character as the engine compares them.
+        { "\u017Fim/k", false, false, { "sim/\u212Aelvin", "sim/kelvin/temp" } }, // long s
+        { "strasse", false, false, {} },                                          // ß is not "ss"
+        { "\u00DFE/\u00DF", false, false, { "Stra\u00DFe/\u1E9E" } },
+        { "izmir", false, false, {} },                                            // İ folds to itself
+        { "\u0130ZMIR", false, false, { "\u0130zmir" } },
+        { "\u0130zmir", false, true, { "\u0130zmir" } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << '"' << row.text << "\" regex " << row.regex << " case " << row.case_sensitive);
         const auto params = params_for(row.text, row.regex, row.case_sensitive);
         EXPECT_EQ(params.search_term, row.text);
         EXPECT_EQ(params.invalid_regex, row.invalid);
+        EXPECT_EQ(passing(params, records), row.expected);
+    }
+}
+
+// A plain term is never handed to the regular-expression compiler, whose limits a long one
+// exceeds: however long, it matches the names that contain it.
+TEST_F(SearchTest, LongPlainTermsAreSubstringsToo)
+{
+    const std::string long_name = "sim/" + std::string(40000, 'x');
+    const Records records = { hand_dataref(long_name), hand_dataref("sim/x") };
+    struct Row {
+        const char* what;
+        std::string text;
+        bool case_sensitive;
+        Names expected;
+    };
+    const Row rows[] = {
+        { "40,000 characters", std::string(40000, 'x'), false, { long_name } },
+        { "40,000 capitals, caseless", std::string(40000, 'X'), false, { long_name } },
+        { "40,000 capitals, case-sensitive", std::string(40000, 'X'), true, {} },
+        { "non-ASCII, caseless", std::string(20000, 'X') + "\u00C9", false, {} },
+        { "excluded", "sim -" + std::string(40000, 'x'), false, { "sim/x" } },
+        { "1 MB", std::string(1 << 20, 'x'), false, {} },
+        { "1 MB, case-sensitive", std::string(1 << 20, 'x'), true, {} },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto params = params_for(row.text, false, row.case_sensitive);
+        EXPECT_FALSE(params.invalid_regex);
         EXPECT_EQ(passing(params, records), row.expected);
     }
 }
