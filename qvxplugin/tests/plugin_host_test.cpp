@@ -750,5 +750,37 @@ TEST_F(PluginTest, SearchRequestsFromAnotherPlugin)
     EXPECT_STREQ(names.names[2], "sim/flightmodel/position/local_z");
 }
 
+// Matching leaves nothing behind that pins the plug-in's image (no per-thread data with a
+// destructor): after a regular-expression search and an unload the image is gone, and a
+// second start in the same process begins on fresh statics.
+TEST_F(PluginTest, UnloadAfterARegexSearchUnmapsTheImageAndTheNextStartIsClean)
+{
+    start(TRACE_PREFS, /*with_messenger=*/true);
+    ASSERT_TRUE(started());
+    wait_for_scans();
+    host->run_frames(2);
+    messenger::Order order;
+    order.search = true;
+    order.flags = 0x803;
+    order.query = "^sim/flightmodel/pos.*_[xyz]$";
+    order.with_callback = false;
+    send(order);
+    EXPECT_EQ(order.result, 3);
+
+    host->unload_plugin(id);
+    if (void* still = dlopen(QUORVEX.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(still);
+        ADD_FAILURE() << QUORVEX << " is still mapped after its unload";
+    }
+    const auto second = log_during([&] {
+        auto loaded = host->load_plugin(QUORVEX);
+        ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
+        id = *loaded;
+    });
+    EXPECT_TRUE(started()) << second;
+    EXPECT_EQ(second.find("Failed to set logger"), std::string::npos) << second;
+    EXPECT_NE(second.find("Plugin init: done"), std::string::npos) << second;
+}
+
 } // namespace
 } // namespace qvxplugin_testing
