@@ -82,6 +82,17 @@ bool is_withheld(const RefRecord& record)
     return state && (*state)->value.is_ignored();
 }
 
+// The requests running now, each from a callback of the one before (main thread only).
+int RUNNING_REQUESTS = 0;
+
+class Running {
+public:
+    Running() { ++RUNNING_REQUESTS; }
+    ~Running() { --RUNNING_REQUESTS; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
+
 void answer(std::byte* at, const support::Shared<search::RefRecords>& catalogue)
 {
     const RequestBytes request(at);
@@ -91,6 +102,12 @@ void answer(std::byte* at, const support::Shared<search::RefRecords>& catalogue)
         // Only a record that reaches past `result` has it.
         if (size >= offsetof(SearchRequest, result) + sizeof(std::int32_t))
             request.write_result(INVALID_REQUEST);
+        return;
+    }
+    const Running running;
+    if (RUNNING_REQUESTS > MAX_NESTING) {
+        QVX_DEBUG("Search request nested {} deep (at most {}): invalid", RUNNING_REQUESTS, MAX_NESTING);
+        request.write_result(INVALID_REQUEST);
         return;
     }
     const auto flags = request.read<std::uint32_t>(offsetof(SearchRequest, flags));
@@ -108,6 +125,12 @@ void answer(std::byte* at, const support::Shared<search::RefRecords>& catalogue)
         request.write_result(INVALID_REQUEST);
         return;
     }
+    const std::string text = support::conversion::string_from_bytes_lossy(query);
+    if (const auto terms = search::SearchParams::count_terms(text); terms > MAX_TERMS) {
+        QVX_DEBUG("Search request with {} terms (at most {}): invalid", terms, MAX_TERMS);
+        request.write_result(INVALID_REQUEST);
+        return;
+    }
     const auto user_data = request.read<void*>(offsetof(SearchRequest, user_data));
     const auto callback = request.read<SearchCallback>(offsetof(SearchRequest, callback));
 
@@ -116,7 +139,7 @@ void answer(std::byte* at, const support::Shared<search::RefRecords>& catalogue)
     params.case_sensitive = flags & SearchFlags::CASE_SENSITIVE;
     params.change_filter = *changes;
     params.datarefs_commands = *kinds;
-    params.set_search_terms(support::conversion::string_from_bytes_lossy(query));
+    params.set_search_terms(text);
 
     // The set is this request's own, never tracked by the catalogue, and the catalogue is let
     // go before any callback runs: a callback may register names or search again.

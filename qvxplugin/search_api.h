@@ -24,6 +24,9 @@
 //   throws ends the answer there (the rest get no callback).
 // - A request that arrives while the catalogue is being changed (sent from a dataref
 //   accessor that the catalogue's own read has run) answers -2.
+// - A request answers at once, whatever it asks: one of more than MAX_TERMS terms, or sent
+//   from inside callbacks nested more than MAX_NESTING requests deep, answers -2 (a DEBUG
+//   line says why).
 // - The record is read and written byte-wise, so it need not be aligned. Pointers inside a
 //   request that do not point where they should are beyond what this can check.
 //
@@ -72,6 +75,13 @@ inline constexpr std::uint32_t REGEX = 0x800;
 } // namespace SearchFlags
 
 inline constexpr std::int32_t INVALID_REQUEST = -2;
+
+// The most terms ("-term" included) one request may have: every term is tried on every
+// record, so more would hold up the simulator's frame.
+inline constexpr std::size_t MAX_TERMS = 256;
+// The most requests that may be running at once, each sent from a callback of the one
+// before: the ninth answers -2 instead of going deeper into the sender's stack.
+inline constexpr int MAX_NESTING = 8;
 
 // Answers the request that `parameter` (the message's parameter) points to, over
 // `catalogue`, whose handle is kept for the whole call so that a callback that releases the

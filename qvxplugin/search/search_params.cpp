@@ -165,21 +165,39 @@ bool TermPattern::regex_matches(std::string_view subject, MatchScratch& scratch)
 
 // ---- Searches -----------------------------------------------------------------------
 
+namespace {
+
+struct Term {
+    std::string_view text;
+    bool excluded;
+};
+
+// The terms of a search text in order: the pieces between runs of white space, a leading
+// "-" taken off as the mark of an exclude term, a lone "-" left out.
+std::vector<Term> terms_of(std::string_view text)
+{
+    std::vector<Term> terms;
+    for (std::string_view piece : split_at_unicode_space(text)) {
+        const bool excluded = piece.front() == '-';
+        if (excluded && piece.size() == 1)
+            continue;
+        if (excluded)
+            piece.remove_prefix(1);
+        terms.push_back(Term { piece, excluded });
+    }
+    return terms;
+}
+
+} // namespace
+
 void SearchParams::set_search_terms(std::string_view text)
 {
     search_term = std::string(text);
     invalid_regex = false;
     include.clear();
     exclude.clear();
-    for (std::string_view piece : split_at_unicode_space(text)) {
-        bool excluded = false;
-        if (piece.front() == '-') {
-            if (piece.size() == 1)
-                continue;
-            piece.remove_prefix(1);
-            excluded = true;
-        }
-        auto pattern = TermPattern::create(piece, regex, case_sensitive);
+    for (const auto& term : terms_of(text)) {
+        auto pattern = TermPattern::create(term.text, regex, case_sensitive);
         if (!pattern) {
             // The terms before it are lost; the ones after it still count.
             include.clear();
@@ -187,9 +205,11 @@ void SearchParams::set_search_terms(std::string_view text)
             invalid_regex = true;
             continue;
         }
-        (excluded ? exclude : include).push_back(std::move(pattern));
+        (term.excluded ? exclude : include).push_back(std::move(pattern));
     }
 }
+
+std::size_t SearchParams::count_terms(std::string_view text) { return terms_of(text).size(); }
 
 std::optional<Instant> SearchParams::change_stamp(const RefRecord& record) const
 {

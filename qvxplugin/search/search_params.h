@@ -112,6 +112,9 @@ struct SearchParams {
 
     // Rebuilds the term lists from `text` with the current `regex` and `case_sensitive`.
     void set_search_terms(std::string_view text);
+    // The number of terms `set_search_terms` would take from `text` (include and exclude,
+    // whether they compile or not), without compiling any.
+    [[nodiscard]] static std::size_t count_terms(std::string_view text);
 
     // Whether the record passes: the change filter first (cheap), then the terms, then the
     // kind filter.

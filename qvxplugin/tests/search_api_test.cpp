@@ -135,6 +135,66 @@ TEST_F(SearchApiTest, RequestsAndTheirAnswers)
     }
 }
 
+// A request's terms are counted before any is compiled or tried: more than 256 answer -2.
+TEST_F(SearchApiTest, TermLimit)
+{
+    const auto repeated = [](const char* term, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += std::string(term) + " ";
+        return text;
+    };
+    const Names all_api = { "qvx_test/api/alpha", "qvx_test/api/beta", "qvx_test/api/both", "qvx_test/api/odd\uFFFD" };
+    struct Row {
+        const char* what;
+        std::string query;
+        std::int32_t result;
+        Names names;
+    };
+    const Row rows[] = {
+        { "256 terms", repeated("api", 255) + "-zzz", 5, all_api },
+        { "257 terms", repeated("api", 256) + "-zzz", -2, {} },
+        { "20,000 exclude terms", repeated("-x", 20000), -2, {} },
+        { "lone dashes are no terms", repeated("api", 256) + repeated("-", 100), 5, all_api },
+        { "257 regular expressions that do not compile", repeated("(", 257), -2, {} },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto answer = send(40, 0x003, row.query.c_str());
+        EXPECT_EQ(answer.result, row.result);
+        EXPECT_EQ(answer.names, row.names);
+    }
+    EXPECT_EQ(simhost::testing::count_of(host->log_text(), "Quorvex:DEBUG - Search request with 257 terms (at most 256): invalid"), 2)
+        << host->log_text();
+}
+
+// Each callback sends the next request: eight run, the ninth answers -2 at once, and the
+// ones running go on to the end. Afterwards a request is served again.
+TEST_F(SearchApiTest, NestingLimit)
+{
+    struct Nest {
+        support::Shared<search::RefRecords> catalogue;
+        std::vector<std::int32_t> results; // by depth, the innermost first
+        // The one name found ("alpha") sends a request one level deeper.
+        static void on_name(void* user_data, const char*)
+        {
+            auto& n = *static_cast<Nest*>(user_data);
+            Unaligned nested(40, 0x003, &n, on_name, "alpha");
+            perform_search_from_message(nested.parameter(), n.catalogue);
+            n.results.push_back(nested.result());
+        }
+    };
+    Nest nest { *catalogue, {} };
+    Unaligned outer(40, 0x003, &nest, Nest::on_name, "alpha");
+    perform_search_from_message(outer.parameter(), *catalogue);
+    EXPECT_EQ(outer.result(), 1);
+    const std::vector<std::int32_t> expected = { -2, 1, 1, 1, 1, 1, 1, 1 }; // depths 9 down to 2
+    EXPECT_EQ(nest.results, expected);
+    EXPECT_TRUE(host->expect_log("Quorvex:DEBUG - Search request nested 9 deep (at most 8): invalid").has_value())
+        << host->log_text();
+    EXPECT_EQ(send(40, 0x003, "alpha").result, 1) << "the count is back to none running";
+}
+
 TEST_F(SearchApiTest, NullRecordIsIgnored)
 {
     perform_search_from_message(0, *catalogue);
