@@ -16,24 +16,6 @@ namespace {
 
 // ---- The engine ---------------------------------------------------------------------
 
-struct MatchContexts {
-    pcre2_match_context* jit;
-    pcre2_match_context* interpreter;
-};
-
-// Built once, read only afterwards, so any thread may match with them.
-const MatchContexts& match_contexts()
-{
-    static const MatchContexts contexts = [] {
-        MatchContexts c { pcre2_match_context_create(nullptr), pcre2_match_context_create(nullptr) };
-        pcre2_set_match_limit(c.jit, TermPattern::JIT_MATCH_LIMIT);
-        pcre2_set_match_limit(c.interpreter, TermPattern::MATCH_LIMIT);
-        pcre2_set_depth_limit(c.interpreter, TermPattern::DEPTH_LIMIT);
-        return c;
-    }();
-    return contexts;
-}
-
 std::string engine_message(int code)
 {
     PCRE2_UCHAR buffer[256];
@@ -68,10 +50,28 @@ bool contains(std::string_view haystack, std::string_view needle)
 
 // ---- Scratch ------------------------------------------------------------------------
 
-// Only whether there is a match is asked, so one pair of offsets serves every pattern.
+// The limits a match runs under, for JIT code and for the interpreter, and room for its
+// result: only whether there is a match is asked, so one pair of offsets serves every
+// pattern. All of it is freed with the search (nothing static outlives the plug-in image).
 struct MatchScratch::MatchData {
+    pcre2_match_context* jit = pcre2_match_context_create(nullptr);
+    pcre2_match_context* interpreter = pcre2_match_context_create(nullptr);
     pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-    ~MatchData() { pcre2_match_data_free(data); }
+
+    MatchData()
+    {
+        pcre2_set_match_limit(jit, TermPattern::JIT_MATCH_LIMIT);
+        pcre2_set_match_limit(interpreter, TermPattern::MATCH_LIMIT);
+        pcre2_set_depth_limit(interpreter, TermPattern::DEPTH_LIMIT);
+    }
+    ~MatchData()
+    {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(interpreter);
+        pcre2_match_context_free(jit);
+    }
+    MatchData(const MatchData&) = delete;
+    MatchData& operator=(const MatchData&) = delete;
 };
 
 MatchScratch::MatchScratch() = default;
@@ -147,11 +147,11 @@ bool TermPattern::matches(std::string_view name, std::string_view name_lower, Ma
 
 bool TermPattern::regex_matches(std::string_view subject, MatchScratch& scratch) const
 {
-    const auto& contexts = match_contexts();
     if (!scratch.m_match_data)
         scratch.m_match_data = std::make_unique<MatchScratch::MatchData>();
+    const auto& engine = *scratch.m_match_data;
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                               scratch.m_match_data->data, m_code->jit ? contexts.jit : contexts.interpreter);
+                               engine.data, m_code->jit ? engine.jit : engine.interpreter);
     if (rc >= 0)
         return true;
     if (rc == PCRE2_ERROR_NOMATCH)

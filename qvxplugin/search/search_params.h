@@ -49,7 +49,7 @@ public:
 private:
     friend class TermPattern;
     struct MatchData;
-    std::unique_ptr<MatchData> m_match_data; // made at the first regular-expression match
+    std::unique_ptr<MatchData> m_match_data; // the engine's, made at the first regular-expression match
     std::string m_folded;                    // the name last case-folded
 };
 
