@@ -192,9 +192,10 @@ struct Reread {
 
 // ---- Values -------------------------------------------------------------------------
 
-support::Result<DataRefValueData> make_datarefvalue_from_info(const da::DataRefInfo& info)
+namespace {
+
+support::Result<DataRefValueData> read_by_type(const da::DataRefInfo& info)
 {
-    const ReadMark mark(info.name);
     const da::DataRef dataref(info.dataref);
     const int types = info.types;
     // Scalars before arrays, and the most precise scalar first.
@@ -216,6 +217,22 @@ support::Result<DataRefValueData> make_datarefvalue_from_info(const da::DataRefI
     if (types & da::TYPE_DATA)
         return whole(std::vector<std::uint8_t> {});
     return support::make_error("Dataref is missing a type: " + info.name);
+}
+
+} // namespace
+
+support::Result<DataRefValueData> make_datarefvalue_from_info(const da::DataRefInfo& info)
+{
+    const ReadMark mark(info.name);
+    // Another plug-in's accessor that throws fails this one read; whoever is reading many
+    // datarefs goes on with the next.
+    try {
+        return read_by_type(info);
+    } catch (const std::exception& e) {
+        return support::make_error("Reading " + info.name + " failed: " + e.what());
+    } catch (...) {
+        return support::make_error("Reading " + info.name + " failed: unknown exception");
+    }
 }
 
 support::Result<void> load_ignored(DatarefState& state, da::DataRef dataref)

@@ -133,8 +133,9 @@ struct UpdateStructures {
 };
 
 // Reads a dataref's value by its first type bit in the order double, float, int, float
-// array, int array, data; the error "Dataref is missing a type: <name>" when it has none.
-// Marks the read for the crash guard and clears the mark on every path.
+// array, int array, data; the error "Dataref is missing a type: <name>" when it has none,
+// and "Reading <name> failed: <what>" when the accessor throws. Marks the read for the crash
+// guard and clears the mark on every path.
 [[nodiscard]] support::Result<DataRefValueData>
 make_datarefvalue_from_info(const xplm_zq::xplm::data_access::DataRefInfo& info);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 namespace qvxplugin::search::testing {
 namespace {
@@ -190,6 +191,57 @@ TEST_F(CatalogueTest, IgnoreListNamesWaitForTheHost)
               (std::vector<RefSource> { RefSource::IgnoreBuiltin {}, RefSource::XplaneNotification {} }));
     EXPECT_TRUE(catalogue.add_datarefs(std::vector { listed.dataref() }, FILE_SOURCE).empty()) << "known by now";
     EXPECT_EQ(catalogue.sources_of("qvx_test/listed").size(), 3u);
+}
+
+std::size_t count_in(const std::string& text, std::string_view part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A dataref whose int read accessor throws, as another plug-in's may; registered straight
+// with the host, past the wrappers' own barrier.
+class ThrowingDataref {
+public:
+    explicit ThrowingDataref(const char* name)
+        : m_ref(XPLMRegisterDataAccessor(name, xplmType_Int, 0, &read, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+    {
+    }
+    ~ThrowingDataref() { XPLMUnregisterDataAccessor(m_ref); }
+    ThrowingDataref(const ThrowingDataref&) = delete;
+    ThrowingDataref& operator=(const ThrowingDataref&) = delete;
+    [[nodiscard]] da::DataRef dataref() const { return da::DataRef(m_ref); }
+
+private:
+    static int read(void*) { throw std::runtime_error("accessor failed"); }
+    XPLMDataRef m_ref;
+};
+
+TEST_F(CatalogueTest, AThrowingReadFailsThatRecordAlone)
+{
+    ProgrammableDataref before("qvx_test/before", da::TYPE_FLOAT);
+    ThrowingDataref throws("qvx_test/throws");
+    ProgrammableDataref after("qvx_test/after", da::TYPE_INT);
+    const std::string failed = "Quorvex:ERROR - Error creating dataref from info: Reading qvx_test/throws failed: "
+                               "accessor failed\n";
+    const auto times_failed = [&] { return count_in(host->log_text(), failed); };
+    {
+        auto catalogue = RefRecords::create({});
+        const auto made = catalogue.add(Names { "qvx_test/before", "qvx_test/throws", "qvx_test/after" }, FILE_SOURCE);
+        EXPECT_EQ(names_of(made), (Names { "qvx_test/before", "qvx_test/after" }));
+        EXPECT_EQ(times_failed(), 1u) << host->log_text();
+    }
+    {
+        auto catalogue = RefRecords::create({});
+        const auto made = catalogue.add_datarefs(std::vector { before.dataref(), throws.dataref(), after.dataref() },
+                                                 RefSource::XplaneNotification {});
+        EXPECT_EQ(names_of(made), (Names { "qvx_test/before", "qvx_test/after" }));
+        EXPECT_EQ(times_failed(), 2u) << host->log_text();
+    }
+    EXPECT_EQ(signal_handler::CURRENT_UPDATE_VALUE.flag.load(), 0u) << "the read mark is cleared";
 }
 
 TEST_F(CatalogueTest, WatchListAndItsGeneration)
