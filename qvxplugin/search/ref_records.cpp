@@ -56,14 +56,49 @@ RefRecords RefRecords::create(std::vector<std::string> saved_watch_names)
 
 void RefRecords::add_to_source(const RefSource& source, const Shared<RefRecord>& record)
 {
+    add_to_set(m_by_source[source], record);
+}
+
+void RefRecords::add_to_set(RecordSet& set, const Shared<RefRecord>& record)
+{
     // The key views the record's own name, which lives (unchanged) as long as the set holds
     // the record.
     const std::string_view name = (*record.try_borrow())->name;
-    m_by_source[source].try_emplace(name, record);
+    set.try_emplace(name, record);
+}
+
+namespace {
+
+// A large batch is taken in over many frames. When it goes into a map that is still small
+// (the host's list at the first frames, say), growing the map for it before its first part
+// costs little and keeps the later parts free of the rehashes of every entry that would
+// make some of those frames many times longer than the others. A map already large is left
+// to grow as it needs: the names may be known ones, and a rehash made in advance would be
+// the long frame itself.
+template<typename Map>
+void make_room(Map& map, std::size_t more)
+{
+    constexpr std::size_t LARGE = 4096;
+    if (more >= LARGE && map.size() < LARGE)
+        map.reserve(map.size() + more);
+}
+
+} // namespace
+
+RecordSet& RefRecords::SourceSet::get()
+{
+    // Elements of an unordered_map stay where they are as others are added.
+    if (!m_set) {
+        m_set = &m_catalogue.m_by_source[m_source];
+        make_room(*m_set, m_remaining);
+    }
+    return *m_set;
 }
 
 void RefRecords::take_parked_source(std::string_view name, const Shared<RefRecord>& record)
 {
+    if (m_pending_ignored.empty())
+        return;
     const auto parked = m_pending_ignored.find(name);
     if (parked == m_pending_ignored.end())
         return;
@@ -128,16 +163,52 @@ std::size_t RefRecords::live_search_count() const
 
 std::vector<Shared<RefRecord>> RefRecords::add(std::span<const std::string> names, const RefSource& source)
 {
+    std::vector<Shared<RefRecord>> created;
+    AddProgress progress;
+    auto budget = support::TimeBudget::unlimited();
+    (void)add_part(names, source, progress, budget, &created);
+    return created;
+}
+
+std::vector<Shared<RefRecord>> RefRecords::add_datarefs(std::span<const da::DataRef> handles, const RefSource& source)
+{
+    std::vector<Shared<RefRecord>> created;
+    AddProgress progress;
+    auto budget = support::TimeBudget::unlimited();
+    (void)add_datarefs_part(handles, source, progress, budget, &created);
+    return created;
+}
+
+namespace {
+
+void keep(std::vector<Shared<RefRecord>>* created, const Shared<RefRecord>& record)
+{
+    if (created)
+        created->push_back(record);
+}
+
+} // namespace
+
+bool RefRecords::add_part(std::span<const std::string> names, const RefSource& source, AddProgress& progress,
+                          support::TimeBudget& budget, std::vector<Shared<RefRecord>>* created)
+{
     const std::string source_text = source_text_for(Level::Debug, source);
     const bool trace = level_enabled(Level::Trace);
-    QVX_TRACE("Adding datarefs for source {}: {} candidates", source_text, names.size());
+    if (progress.next == 0)
+        QVX_TRACE("Adding datarefs for source {}: {} candidates", source_text, names.size());
 
-    std::vector<Shared<RefRecord>> created;
-    std::size_t new_datarefs = 0, new_commands = 0, existing = 0;
-    for (const std::string& raw : names) {
-        const std::string_view name = trim_unicode_space(raw);
+    auto& [next, new_datarefs, new_commands, existing] = progress;
+    SourceSet source_set(*this, source, names.size() - next);
+    if (next == 0)
+        make_room(m_by_name, names.size());
+    // Every call takes in one name at least, so a batch always moves on.
+    const std::size_t first = next;
+    while (next < names.size()) {
+        if (next > first && budget.spent())
+            return false;
+        const std::string_view name = trim_unicode_space(names[next++]);
         if (const auto known = m_by_name.find(name); known != m_by_name.end()) {
-            add_to_source(source, known->second);
+            add_to_set(source_set.get(), known->second);
             if (trace)
                 QVX_TRACE("Adding as a new source {} for existing dataref / command {}", source_text, name);
             ++existing;
@@ -149,8 +220,8 @@ std::vector<Shared<RefRecord>> RefRecords::add(std::span<const std::string> name
         if (auto made = RefRecord::make_dataref_from_name(name, source)) {
             dataref = Shared<RefRecord>::make(std::move(*made));
             append(*dataref, name);
-            created.push_back(*dataref);
-            add_to_source(source, *dataref);
+            keep(created, *dataref);
+            add_to_set(source_set.get(), *dataref);
             take_parked_source(name, *dataref);
             ++new_datarefs;
         } else if (source.is_ignore_list()) {
@@ -160,8 +231,8 @@ std::vector<Shared<RefRecord>> RefRecords::add(std::span<const std::string> name
         const auto command = RefRecord::make_command(name, m_command_log);
         if (command) {
             append(*command, name);
-            created.push_back(*command);
-            add_to_source(source, *command);
+            keep(created, *command);
+            add_to_set(source_set.get(), *command);
             ++new_commands;
         } else if (!dataref) {
             if (trace)
@@ -169,7 +240,8 @@ std::vector<Shared<RefRecord>> RefRecords::add(std::span<const std::string> name
             continue;
         }
 
-        if (const auto pending = m_watch_pending.find(name); pending != m_watch_pending.end()) {
+        if (const auto pending = m_watch_pending.empty() ? m_watch_pending.end() : m_watch_pending.find(name);
+            pending != m_watch_pending.end()) {
             m_watch_pending.erase(pending);
             if (dataref)
                 watch(*dataref);
@@ -182,25 +254,33 @@ std::vector<Shared<RefRecord>> RefRecords::add(std::span<const std::string> name
     }
     QVX_DEBUG("Done adding {} new datarefs, {} new commands and {} existing datarefs/commands for source: {}",
               new_datarefs, new_commands, existing, source_text);
-    return created;
+    return true;
 }
 
-std::vector<Shared<RefRecord>> RefRecords::add_datarefs(std::span<const da::DataRef> handles,
-                                                        const RefSource& source)
+bool RefRecords::add_datarefs_part(std::span<const da::DataRef> handles, const RefSource& source,
+                                   AddProgress& progress, support::TimeBudget& budget,
+                                   std::vector<Shared<RefRecord>>* created)
 {
     const std::string description = level_enabled(Level::Debug) ? source.description() : std::string();
     const std::string source_text = source_text_for(Level::Trace, source);
     const bool trace = level_enabled(Level::Trace);
-    QVX_DEBUG("Adding {} datarefs from source {}", handles.size(), description);
+    if (progress.next == 0)
+        QVX_DEBUG("Adding {} datarefs from source {}", handles.size(), description);
 
-    std::vector<Shared<RefRecord>> created;
-    std::size_t existing = 0;
-    for (std::size_t i = 0; i < handles.size(); ++i) {
+    auto& [next, new_datarefs, new_commands, existing] = progress;
+    SourceSet source_set(*this, source, handles.size() - next);
+    if (next == 0)
+        make_room(m_by_name, handles.size());
+    const std::size_t first = next;
+    while (next < handles.size()) {
+        if (next > first && budget.spent())
+            return false;
+        const std::size_t i = next++;
         const auto info = da::DataRef::get_dataref_info(handles[i]);
         if (trace)
             QVX_TRACE("Adding dataref ({}/{}): {} for source: {}", i + 1, handles.size(), info.name, source_text);
         if (const auto known = m_by_name.find(info.name); known != m_by_name.end()) {
-            add_to_source(source, known->second);
+            add_to_set(source_set.get(), known->second);
             ++existing;
             continue;
         }
@@ -210,19 +290,22 @@ std::vector<Shared<RefRecord>> RefRecords::add_datarefs(std::span<const da::Data
             continue;
         }
         auto record = Shared<RefRecord>::make(std::move(*made));
-        add_to_source(source, record);
+        add_to_set(source_set.get(), record);
         take_parked_source(info.name, record);
-        if (const auto pending = m_watch_pending.find(info.name); pending != m_watch_pending.end()) {
+        if (const auto pending = m_watch_pending.empty() ? m_watch_pending.end() : m_watch_pending.find(info.name);
+            pending != m_watch_pending.end()) {
             m_watch_pending.erase(pending);
             QVX_TRACE("Adding {} to watch list", info.name);
             watch(record);
             QVX_TRACE("Watch list size: {}", m_watch_list.size());
         }
         append(record, info.name);
-        created.push_back(record);
+        keep(created, record);
+        ++new_datarefs;
     }
-    QVX_DEBUG("Done adding {} new and {} existing datarefs for source: {}", created.size(), existing, description);
-    return created;
+    (void)new_commands; // the host lists datarefs only
+    QVX_DEBUG("Done adding {} new and {} existing datarefs for source: {}", new_datarefs, existing, description);
+    return true;
 }
 
 // ---- The paced refresh --------------------------------------------------------------

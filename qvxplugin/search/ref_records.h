@@ -25,6 +25,7 @@
 #include "qvxplugin/search/search_results.h"
 #include "support/error.h"
 #include "support/shared.h"
+#include "support/time_budget.h"
 #include "xplm-zq/xplm/data_access.h"
 
 #include <cstdint>
@@ -76,6 +77,15 @@ struct NameHash {
 // name count as one: the first seen stays). Keyed by a view of the held record's own name.
 using RecordSet = std::unordered_map<std::string_view, support::Shared<RefRecord>>;
 
+// How far one batch of names (or of host datarefs) has been taken in, over one call or
+// several, and what it has met so far; its "Done adding" line gives these totals.
+struct AddProgress {
+    std::size_t next = 0; // the first entry not yet taken in
+    std::size_t new_datarefs = 0;
+    std::size_t new_commands = 0;
+    std::size_t existing = 0;
+};
+
 class RefRecords {
 public:
     // An empty catalogue that will put the records of `saved_watch_names` on the watch list
@@ -88,6 +98,17 @@ public:
     // The same for datarefs the host lists (names not trimmed).
     std::vector<support::Shared<RefRecord>> add_datarefs(std::span<const xplm_zq::xplm::data_access::DataRef> handles,
                                                          const RefSource& source);
+
+    // `add` and `add_datarefs` in parts, for the per-frame loop: take in entries from
+    // `progress.next` on until the last is in (true, and the batch's one "Done adding" line
+    // is logged with its totals) or the budget is spent (false: call again with the same
+    // batch and progress). The catalogue ends up as one whole call would leave it. An entry
+    // counts as taken in once it is begun, so a failure that escapes costs that entry alone.
+    bool add_part(std::span<const std::string> names, const RefSource& source, AddProgress& progress,
+                  support::TimeBudget& budget, std::vector<support::Shared<RefRecord>>* created = nullptr);
+    bool add_datarefs_part(std::span<const xplm_zq::xplm::data_access::DataRef> handles, const RefSource& source,
+                           AddProgress& progress, support::TimeBudget& budget,
+                           std::vector<support::Shared<RefRecord>>* created = nullptr);
 
     // The paced refresh: reads the datarefs due at the host's elapsed time and returns those
     // whose values changed. At `update_rate` r each dataref is read about r times a second,
@@ -150,6 +171,26 @@ private:
     RefRecords(std::vector<std::string> saved_watch_names);
 
     void add_to_source(const RefSource& source, const support::Shared<RefRecord>& record);
+    static void add_to_set(RecordSet& set, const support::Shared<RefRecord>& record);
+    // The set of one batch's source, looked up once per batch part and only when a record
+    // goes in: hashing and comparing a source walks its path, which costs more than the rest
+    // of taking in a known name. `remaining` entries of the batch are still to come.
+    class SourceSet {
+    public:
+        SourceSet(RefRecords& catalogue, const RefSource& source, std::size_t remaining)
+            : m_catalogue(catalogue)
+            , m_source(source)
+            , m_remaining(remaining)
+        {
+        }
+        RecordSet& get();
+
+    private:
+        RefRecords& m_catalogue;
+        const RefSource& m_source;
+        std::size_t m_remaining;
+        RecordSet* m_set = nullptr;
+    };
     void remove_from_sources(const support::Shared<RefRecord>& record, std::vector<RefSource>& sources);
     void take_parked_source(std::string_view name, const support::Shared<RefRecord>& record);
     void append(const support::Shared<RefRecord>& record, std::string_view name);

@@ -201,6 +201,68 @@ std::size_t count_in(const std::string& text, std::string_view part)
     return n;
 }
 
+// A batch taken in one entry per call (the budget is spent at once) leaves the catalogue as
+// one whole call does, and says "Done adding" once, with the batch's totals.
+TEST_F(CatalogueTest, ABatchTakenInPartsEndsAsAWholeOne)
+{
+    ProgrammableDataref both("qvx_test/both", da::TYPE_FLOAT);
+    ProgrammableDataref plain("qvx_test/plain", da::TYPE_INT);
+    ProgrammableDataref listed("qvx_test/listed", da::TYPE_INT);
+    ASSERT_TRUE(xplm_zq::xplm::command::CommandRef::create("qvx_test/both", "").has_value());
+    ASSERT_TRUE(xplm_zq::xplm::command::CommandRef::create("qvx_test/command", "").has_value());
+    const Names names { "qvx_test/both", "qvx_test/command", "qvx_test/unknown", "qvx_test/plain", " qvx_test/plain" };
+    const std::vector handles { plain.dataref(), listed.dataref(), plain.dataref() };
+    const RefSource host_list = RefSource::XplaneNotification {};
+
+    struct Outcome {
+        Names records;
+        std::vector<std::vector<RefSource>> sources;
+        Names watched;
+        std::string log;
+    };
+    const auto outcome_of = [&](RefRecords& catalogue, const std::string& log) {
+        Outcome o { names_of(catalogue.records()), {}, names_of(catalogue.watch_list()), log };
+        for (const char* name : { "qvx_test/both", "qvx_test/plain", "qvx_test/listed" })
+            o.sources.push_back(catalogue.sources_of(name));
+        return o;
+    };
+    const auto run = [&](bool in_parts) {
+        const std::size_t before = host->log_text().size();
+        auto catalogue = RefRecords::create({ "qvx_test/plain", "qvx_test/listed" });
+        int calls = 0;
+        if (in_parts) {
+            AddProgress names_progress, handles_progress;
+            for (bool done = false; !done; ++calls) {
+                support::TimeBudget spent(std::chrono::nanoseconds(0), 1);
+                done = catalogue.add_part(names, FILE_SOURCE, names_progress, spent);
+            }
+            for (bool done = false; !done; ++calls) {
+                support::TimeBudget spent(std::chrono::nanoseconds(0), 1);
+                done = catalogue.add_datarefs_part(handles, host_list, handles_progress, spent);
+            }
+            EXPECT_EQ(calls, static_cast<int>(names.size() + handles.size())) << "one entry per call";
+        } else {
+            (void)catalogue.add(names, FILE_SOURCE);
+            (void)catalogue.add_datarefs(handles, host_list);
+        }
+        return outcome_of(catalogue, host->log_text().substr(before));
+    };
+    const Outcome whole = run(false);
+    const Outcome parts = run(true);
+    EXPECT_EQ(parts.records, whole.records);
+    EXPECT_EQ(parts.sources, whole.sources);
+    EXPECT_EQ(parts.watched, whole.watched);
+    for (const std::string line :
+         { "Adding datarefs for source File(\"/x/names.txt\"): 5 candidates\n",
+           "Done adding 2 new datarefs, 2 new commands and 1 existing datarefs/commands for source: "
+           "File(\"/x/names.txt\")\n",
+           "Adding 3 datarefs from source ", "Done adding 1 new and 2 existing datarefs for source: " }) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(count_in(whole.log, line), 1u) << whole.log;
+        EXPECT_EQ(count_in(parts.log, line), 1u) << parts.log;
+    }
+}
+
 // A dataref whose int read accessor throws, as another plug-in's may; registered straight
 // with the host, past the wrappers' own barrier.
 class ThrowingDataref {
