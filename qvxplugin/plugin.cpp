@@ -220,6 +220,7 @@ QVXPlugin::QVXPlugin(Parts parts)
     , prefs_events(support::Shared<WatchReceiver>::make(std::move(parts.prefs_events)))
     , flags(support::Shared<PluginFlags>::make())
     , pending_registrations(support::Shared<std::vector<PendingRegistration>>::make())
+    , intake(support::Shared<Intake>::make())
 {
 }
 
@@ -329,12 +330,14 @@ processing::NextFlightLoop every_flight_loop_fl(float, float, int, support::Weak
 
 void QVXPlugin::every_frame() const
 {
+    // The rescan's host datarefs and the scan results share one frame's budget.
+    support::TimeBudget intake_budget(INTAKE_BUDGET);
     // Step 1 (the watch window) comes with the watch window itself.
     support::behind_barrier("the plug-in file step", [&] { step_plugin_files(); });
     support::behind_barrier("the Miscellaneous.prf step", [&] { step_misc_prefs(); });
-    support::behind_barrier("the rescan step", [&] { step_rescan(); });
+    support::behind_barrier("the rescan step", [&] { step_rescan(intake_budget); });
     support::behind_barrier("the new aircraft step", [&] { step_new_aircraft(); });
-    support::behind_barrier("the scan results step", [&] { step_scan_results(); });
+    support::behind_barrier("the scan results step", [&] { step_scan_results(intake_budget); });
     support::behind_barrier("the values step", [&] { step_values(); });
     support::behind_barrier("the window update step", [&] { step_window_updates(); });
     support::behind_barrier("the closed windows step", [&] { step_forget_closed(); });
@@ -440,7 +443,7 @@ void QVXPlugin::step_misc_prefs() const
     });
 }
 
-void QVXPlugin::step_rescan() const
+void QVXPlugin::step_rescan(support::TimeBudget& budget) const
 {
     {
         auto state = flags.try_borrow_mut();
@@ -463,7 +466,7 @@ void QVXPlugin::step_rescan() const
                 QVX_ERROR("because: {}", cause);
         }
     }
-    datarefs_added();
+    datarefs_added(budget);
 }
 
 void QVXPlugin::step_new_aircraft() const
@@ -478,7 +481,7 @@ void QVXPlugin::step_new_aircraft() const
     scan_users_aircraft();
 }
 
-void QVXPlugin::step_scan_results() const
+void QVXPlugin::step_scan_results(support::TimeBudget& budget) const
 {
     bool datarefs_pending = false;
     if (auto state = flags.try_borrow_mut()) {
@@ -486,7 +489,7 @@ void QVXPlugin::step_scan_results() const
         (*state)->datarefs_pending = false;
     }
     if (datarefs_pending)
-        datarefs_added();
+        (void)queue_new_datarefs();
     auto catalogue = refs->try_borrow_mut();
     if (!catalogue)
         return;
@@ -498,11 +501,29 @@ void QVXPlugin::step_scan_results() const
         for (auto& registration : taken)
             (void)(*catalogue)->add(std::span(&registration.name, 1), registration.source);
     }
-    auto owner = scanner->try_borrow_mut();
-    if (!owner)
+    auto queue = intake.try_borrow_mut();
+    if (!queue || !take_in_host_datarefs(**catalogue, **queue, budget))
         return;
-    while (auto batch = (*owner)->get_results())
-        (void)(*catalogue)->add(batch->names, batch->source);
+    // Batch after batch until the scanner has none or the budget is spent; a batch begun
+    // goes on where it stopped in the next frame.
+    auto& in = **queue;
+    while (true) {
+        if (!in.batch) {
+            if (budget.spent())
+                return;
+            auto owner = scanner->try_borrow_mut();
+            if (!owner)
+                return;
+            auto next = (*owner)->get_results();
+            if (!next)
+                return;
+            in.batch.emplace(std::move(*next));
+            in.batch_progress = {};
+        }
+        if (!(*catalogue)->add_part(in.batch->names, in.batch->source, in.batch_progress, budget))
+            return;
+        in.batch.reset();
+    }
 }
 
 void QVXPlugin::step_values() const
@@ -545,29 +566,65 @@ void QVXPlugin::step_forget_closed() const
 
 void QVXPlugin::datarefs_added() const
 {
+    support::TimeBudget budget(INTAKE_BUDGET);
+    datarefs_added(budget);
+}
+
+void QVXPlugin::datarefs_added(support::TimeBudget& budget) const
+{
+    if (!queue_new_datarefs())
+        return;
     auto catalogue = refs->try_borrow_mut();
-    auto state = flags.try_borrow_mut();
-    if (!catalogue || !state) {
+    auto queue = intake.try_borrow_mut();
+    if (!catalogue || !queue) {
         // Sent from inside our own use of the catalogue: the next frame takes them in.
+        QVX_DEBUG("Catalogue busy; taking in new datarefs at the next frame");
+        return;
+    }
+    (void)take_in_host_datarefs(**catalogue, **queue, budget);
+}
+
+bool QVXPlugin::queue_new_datarefs() const
+{
+    auto state = flags.try_borrow_mut();
+    auto queue = intake.try_borrow_mut();
+    if (!state || !queue) {
         QVX_DEBUG("Catalogue busy; taking in new datarefs at the next frame");
         if (state)
             (*state)->datarefs_pending = true;
-        return;
+        return false;
     }
-    auto count = static_cast<std::uint64_t>(std::max(0, data_access::DataRef::count_datarefs()));
+    const auto count = static_cast<std::uint64_t>(std::max(0, data_access::DataRef::count_datarefs()));
     auto& last = (*state)->last_dataref_count;
-    QVX_TRACE("Datarefs added: {} -> {}", last, count);
-    if (count <= last)
-        return;
+    if (count <= last) {
+        // Nothing new; with runs still going in, their own lines come when they are in.
+        if ((*queue)->host_runs.empty())
+            QVX_TRACE("Datarefs added: {} -> {}", last, count);
+        return true;
+    }
+    // The handles are fetched now, so every index is taken in once, whatever fails later.
     auto raw = data_access::DataRef::get_datarefs_by_index(static_cast<int>(last), static_cast<int>(count - last));
+    Intake::HostRun run { .from = last, .to = last + raw.size(), .handles = {}, .progress = {} };
     last += raw.size();
-    state.reset();
-    std::vector<data_access::DataRef> handles;
-    handles.reserve(raw.size());
+    run.handles.reserve(raw.size());
     for (auto handle : raw)
         if (handle)
-            handles.emplace_back(handle);
-    (void)(*catalogue)->add_datarefs(handles, RefSource::XplaneNotification {});
+            run.handles.emplace_back(handle);
+    (*queue)->host_runs.push_back(std::move(run));
+    return true;
+}
+
+// The host's runs, oldest first; false when the budget ran out before the last was in.
+bool QVXPlugin::take_in_host_datarefs(RefRecords& catalogue, Intake& queue, support::TimeBudget& budget) const
+{
+    while (!queue.host_runs.empty()) {
+        auto& run = queue.host_runs.front();
+        if (!catalogue.add_datarefs_part(run.handles, RefSource::XplaneNotification {}, run.progress, budget))
+            return false;
+        QVX_TRACE("Datarefs added: {} -> {}", run.from, run.to);
+        queue.host_runs.pop_front();
+    }
+    return true;
 }
 
 // ---- Messages ---------------------------------------------------------------------------

@@ -32,12 +32,16 @@
 #include "support/contract.h"
 #include "support/error.h"
 #include "support/shared.h"
+#include "support/time_budget.h"
+#include "xplm-zq/xplm/data_access.h"
 #include "xplm-zq/xplm/processing.h"
 #include "xplm/plugin.h"
 #include "zqxp/gl_loader.h"
 #include "zqxp/xplane_ui/fs_window.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -99,6 +103,25 @@ struct PendingRegistration {
     search::RefSource source;
 };
 
+// The main thread's share of a frame for taking names into the catalogue. A batch that does
+// not fit goes on in the next frames; a clock read every few hundred names keeps to it.
+inline constexpr std::chrono::milliseconds INTAKE_BUDGET { 4 };
+
+// What is being taken into the catalogue, a part per frame: host datarefs first, oldest
+// first, then scanner batches in the order they came.
+struct Intake {
+    // The host datarefs one count check found: indexes `from` to `to` of the host's list.
+    struct HostRun {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::vector<xplm_zq::xplm::data_access::DataRef> handles;
+        search::AddProgress progress;
+    };
+    std::deque<HostRun> host_runs;
+    std::optional<ResultsMessageType> batch; // the scanner batch begun
+    search::AddProgress batch_progress;
+};
+
 class QVXPlugin {
 public:
     // What start-up built before the object (steps 1 to 14).
@@ -128,7 +151,8 @@ public:
     // Writes both last-run lists into <X-Plane>/Output/preferences/.
     [[nodiscard]] support::Result<void> write_all_refs() const;
 
-    // Takes in the host datarefs registered since the last call.
+    // Takes in the host datarefs registered since the last call, as far as one frame's
+    // budget goes; the frames after take in the rest.
     void datarefs_added() const;
 
     // One frame (the flight loop's body, each step behind its own guard).
@@ -153,9 +177,13 @@ public:
 private:
     void step_plugin_files() const;
     void step_misc_prefs() const;
-    void step_rescan() const;
+    void step_rescan(support::TimeBudget& budget) const;
     void step_new_aircraft() const;
-    void step_scan_results() const;
+    void step_scan_results(support::TimeBudget& budget) const;
+    void datarefs_added(support::TimeBudget& budget) const;
+    [[nodiscard]] bool queue_new_datarefs() const;
+    [[nodiscard]] bool take_in_host_datarefs(search::RefRecords& catalogue, Intake& queue,
+                                             support::TimeBudget& budget) const;
     void step_values() const;
     void step_window_updates() const;
     void step_forget_closed() const;
@@ -186,6 +214,7 @@ private:
 
     support::Shared<PluginFlags> flags;
     support::Shared<std::vector<PendingRegistration>> pending_registrations;
+    support::Shared<Intake> intake;
     bool save_on_release = true;
 };
 

@@ -2,14 +2,17 @@
 // messages, seen through Log.txt, the files it writes and the host's counters. Other
 // plug-ins' messages come from the messenger plug-in (simhost/messenger/messenger.h).
 #include "qvxplugin/prefs/prefs.h"
+#include "simhost/fixtures.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <link.h>
 #include <pthread.h>
@@ -147,6 +150,7 @@ protected:
             write_file(preferences() / "quorvex.json", *prefs);
         auto config = test_config();
         config.fake_plugins = std::move(fakes);
+        config.synthetic_datarefs = synthetic_datarefs;
         start_host(std::move(config));
         if (with_messenger) {
             auto loaded = host->load_plugin(MESSENGER);
@@ -196,6 +200,7 @@ protected:
 
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     XPLMPluginID messenger_id = XPLM_NO_PLUGIN_ID;
+    int synthetic_datarefs = 0; // for the host `start` makes
 };
 
 simhost::FakePlugin fake(const std::string& name)
@@ -385,6 +390,84 @@ TEST_F(PluginTest, FirstFrameQueuesTheFullAndTheAircraftScansAndTakesInTheHostsD
     auto later = log_during([&] { host->run_frames(3); });
     EXPECT_EQ(later.find("Requesting scan"), std::string::npos) << later;
     EXPECT_EQ(later.find("Datarefs added"), std::string::npos) << later;
+}
+
+// Far more names than one frame's budget takes in: the host's list and a scanner batch go in
+// over several frames, and each still gives its lines once, the totals when it is all in.
+TEST_F(PluginTest, BatchesLargerThanAFrameGoInOverSeveralFrames)
+{
+    constexpr int SYNTHETIC = 20000;
+    synthetic_datarefs = SYNTHETIC;
+    start(TRACE_PREFS);
+    ASSERT_TRUE(started());
+    const int count = XPLMCountDataRefs();
+    const auto first = log_during([&] { host->run_frames(1); });
+    EXPECT_NE(first.find("Requesting scan of aircraft at "), std::string::npos) << "the frame goes on to its end";
+    EXPECT_EQ(first.find("Datarefs added"), std::string::npos) << "the host's list is not all in yet";
+    const std::string added = "TRACE - Datarefs added: 0 -> " + std::to_string(count) + "\n";
+    wait_for(added);
+    wait_for_scans();
+
+    // The aircraft scan finds every synthetic name again, in one batch.
+    const auto script = sample_xplane() / "Aircraft" / "Laminar Research" / "Cessna 172 SP" / "many_names.lua";
+    {
+        std::ofstream out(script, std::ios::binary);
+        for (int i = 0; i < SYNTHETIC; ++i)
+            out << simhost::synthetic_dataref(i).name << '\n';
+    }
+    const std::string batch_done = "DEBUG - Done adding 0 new datarefs, 0 new commands and "
+                                   + std::to_string(SYNTHETIC) + " existing datarefs/commands for source: File(\""
+                                   + script.string() + "\")\n";
+    const auto before = host->log_text().size();
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
+    wait_for(batch_done);
+    run_for(std::chrono::milliseconds(200));
+    const auto log = host->log_text();
+    EXPECT_EQ(count_of(log, added), 1u);
+    EXPECT_EQ(count_of(log, "DEBUG - Adding " + std::to_string(count) + " datarefs from source "), 1u);
+    // The host's list: one line, its totals covering every dataref (a few were met before).
+    ASSERT_EQ(count_of(log, " existing datarefs for source: "), 1u);
+    std::size_t fresh = 0, existing = 0;
+    const auto host_line = log.rfind("DEBUG - Done adding ", log.find(" existing datarefs for source: "));
+    ASSERT_EQ(std::sscanf(log.c_str() + host_line, "DEBUG - Done adding %zu new and %zu existing", &fresh, &existing), 2);
+    EXPECT_EQ(fresh + existing, static_cast<std::size_t>(count));
+    EXPECT_EQ(count_of(log.substr(before), batch_done), 1u);
+    EXPECT_EQ(count_of(log, " candidates\n"), count_of(log, " existing datarefs/commands for source: "))
+        << "each batch begun once and done once";
+
+    host->unload_plugin(id);
+    const auto saved = read_file(preferences() / "qvx_last_run_datarefs.txt");
+    EXPECT_GE(count_of(saved, "\n"), static_cast<std::size_t>(count));
+    for (int i : { 0, SYNTHETIC / 2, SYNTHETIC - 1 })
+        EXPECT_NE(saved.find(simhost::synthetic_dataref(i).name + "\n"), std::string::npos) << i;
+}
+
+// Another plug-in's accessor that throws: that dataref fails its first read, and the ones
+// after it are taken in as ever.
+TEST_F(PluginTest, AThrowingAccessorFailsItsOwnDatarefAlone)
+{
+    const auto throwing = [](void*) -> int { throw std::runtime_error("accessor failed"); };
+    const auto steady = [](void*) -> int { return 7; };
+    start(TRACE_PREFS);
+    ASSERT_TRUE(started());
+    XPLMDataRef refs[] = {
+        XPLMRegisterDataAccessor("qvx_test/throws", xplmType_Int, 0, throwing, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        XPLMRegisterDataAccessor("qvx_test/after", xplmType_Int, 0, steady, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    };
+    wait_for_scans();
+    host->unload_plugin(id);
+    for (auto ref : refs)
+        XPLMUnregisterDataAccessor(ref);
+    const auto log = host->log_text();
+    EXPECT_NE(log.find("ERROR - Error creating dataref from info: Reading qvx_test/throws failed: accessor failed\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("ERROR - Error in the"), std::string::npos) << log;
+    const auto saved = read_file(preferences() / "qvx_last_run_datarefs.txt");
+    EXPECT_NE(saved.find("qvx_test/after\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("qvx_test/throws"), std::string::npos) << saved;
 }
 
 TEST_F(PluginTest, NoValueIsReadWhileNoWindowIsOpen)
