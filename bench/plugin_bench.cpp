@@ -12,13 +12,23 @@
 //   plug-in's calls (a malloc of our own, which the plug-in's calls resolve to; not counted
 //   under AddressSanitizer, which owns malloc; QUORVEX_BENCH_ALLOCATION_STACKS=1 prints the
 //   stack of each, for addr2line). Targets: within 5 µs, no allocation.
-// - ScanIntake: the frame that takes in one scan batch of M names (50,000 by default). Once
-//   the start-up scans are in, a script file holding M names of host datarefs is put in
-//   the user's aircraft folder and the host says the aircraft was loaded; the aircraft scan
-//   reads the script in one batch. `frame_ms` is the length of the frame that takes it in,
-//   `add_ms` RefRecords::add of the same names called directly on a catalogue in the same
-//   state (the host's datarefs taken in by handle), `ratio` the one over the other. Target:
-//   within 1.1 times. Each round loads the plug-in afresh.
+// - ScanIntake: the frames that take in one scan batch of M names (50,000 by default). Once
+//   the start-up scans are in, a script file holding M names of host datarefs is put in the
+//   user's aircraft folder and the host says the aircraft was loaded; the aircraft scan reads
+//   the script in one batch, which the plug-in takes in a part per frame. `max_frame_ms` is
+//   the longest frame until it is in, `max_frame_cpu_ms` the most processor time one of them
+//   used (on a busy machine a frame's length also holds its waits for a processor),
+//   `idle_us` the mean idle frame with the same catalogue right after, `ratio` the longest
+//   over the idle one; `intake_frames` the frames until the batch was in (those while the
+//   scanner thread still reads the aircraft included), `intake_ms` their sum, `add_ms`
+//   RefRecords::add of the same names called directly on a catalogue in the same state (the
+//   host's datarefs taken in by handle). Target: the longest frame about the intake budget
+//   (4 ms), whatever M. Each round loads the plug-in afresh.
+// - FirstFrame: the frames after a fresh load with N host datarefs (run with --records
+//   200000 for the figure of a large aircraft): `first_ms` the first frame, `max_frame_ms`
+//   and `max_frame_cpu_ms` the longest until the host's list is in, `intake_frames` how
+//   many frames that took, `idle_us` the idle frame after. Target: every frame about the
+//   intake budget.
 //
 // The plug-in runs at DEBUG level: its one line per added batch says when the big batch is
 // in, and no line is written per name.
@@ -44,8 +54,9 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
 #include <execinfo.h>
+#include <pthread.h>
+#include <time.h>
 
 // ---- Counting allocations -----------------------------------------------------------------
 //
@@ -219,27 +230,61 @@ XPLMPluginID load_quorvex()
     return *id;
 }
 
+// The main thread's processor time so far, in seconds: on a busy machine a frame's wall time
+// also holds the time the thread waited for a processor.
+double thread_cpu_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// What the frames of a run cost.
+struct Frames {
+    double longest = 0;     // seconds
+    double longest_cpu = 0; // seconds of processor time, the frame that used the most
+    double total = 0;   // seconds, the frames up to the one that logged `done`
+    int count = 0;      // the frames up to the one that logged `done`
+};
+
 // Runs the plug-in's frames, 10 ms apart, until `done` is in the log lines they add and 30
-// frames in a row have added none; the longest frame in seconds.
-double run_until_quiet(const Loop& loop, const std::string& done)
+// frames in a row have added none and were short (a frame that takes part of a batch in
+// logs nothing until the batch is all in, but takes its share of time).
+Frames run_until_quiet(const Loop& loop, const std::string& done)
 {
     const std::size_t start = host().log_text().size(); // earlier rounds' lines are above
     std::size_t log_size = start;
-    double longest = 0;
+    Frames frames;
     bool seen = false;
     for (int frame = 0, quiet = 0; quiet < 30; ++frame) {
-        longest = std::max(longest, loop.call_seconds(frame));
+        const double cpu_before = thread_cpu_seconds();
+        const double took = loop.call_seconds(frame);
+        frames.longest_cpu = std::max(frames.longest_cpu, thread_cpu_seconds() - cpu_before);
+        frames.longest = std::max(frames.longest, took);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const auto text = host().log_text();
+        if (!seen) {
+            frames.total += took;
+            ++frames.count;
+        }
         seen = seen || text.find(done, start) != std::string::npos;
-        quiet = (seen && text.size() == log_size) ? quiet + 1 : 0;
+        quiet = (seen && text.size() == log_size && took < 1e-3) ? quiet + 1 : 0;
         log_size = text.size();
-        if (frame > 3000) {
+        if (frame > 30000) {
             std::fprintf(stderr, "\"%s\" never came:\n%s\n", done.c_str(), text.c_str());
             std::exit(1);
         }
     }
-    return longest;
+    return frames;
+}
+
+// The mean of `count` frames with nothing to take in, in seconds.
+double idle_seconds(const Loop& loop, int count)
+{
+    double total = 0;
+    for (int frame = 0; frame < count; ++frame)
+        total += loop.call_seconds(100000 + frame);
+    return total / count;
 }
 
 // The first frame queues the full and the aircraft scan; the aircraft's sound file is
@@ -249,7 +294,8 @@ void take_in_startup_scans(const Loop& loop) { (void)run_until_quiet(loop, "Done
 void scan_intake(benchmark::State& state)
 {
     const auto names = bulk_names();
-    double frame_seconds = 0, add_seconds = 0;
+    double longest = 0, longest_cpu = 0, idle = 0, intake = 0, add_seconds = 0;
+    int intake_frames = 0;
     for (auto _ : state) {
         const auto id = load_quorvex();
         const Loop loop = loop_of(id);
@@ -260,11 +306,12 @@ void scan_intake(benchmark::State& state)
                 out << name << '\n';
         }
         host().send_message_to(id, XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
-        const double frame = run_until_quiet(loop, fmt::format("for source: File(\"{}\")", bulk_file().string()));
+        const Frames frames = run_until_quiet(loop, fmt::format("for source: File(\"{}\")", bulk_file().string()));
+        const double quiet = idle_seconds(loop, FRAMES);
         host().unload_plugin(id);
 
         // The same names added directly, to a catalogue holding the host's datarefs as the
-        // plug-in's did (its first frame takes them in by handle).
+        // plug-in's did (its first frames take them in by handle).
         support::log::set_max_level(support::log::Level::Info);
         auto catalogue = RefRecords::create({});
         const auto count = da::DataRef::count_datarefs();
@@ -275,15 +322,56 @@ void scan_intake(benchmark::State& state)
         benchmark::DoNotOptimize(catalogue.add(names, RefSource::File { bulk_file() }).size());
         const double add = std::chrono::duration<double>(Clock::now() - t0).count();
 
-        state.SetIterationTime(frame);
-        frame_seconds += frame;
+        state.SetIterationTime(frames.longest);
+        longest = std::max(longest, frames.longest);
+        longest_cpu = std::max(longest_cpu, frames.longest_cpu);
+        idle += quiet;
+        intake += frames.total;
+        intake_frames += frames.count;
         add_seconds += add;
     }
     const double rounds = static_cast<double>(state.iterations());
     state.counters["names"] = static_cast<double>(names.size());
-    state.counters["frame_ms"] = 1e3 * frame_seconds / rounds;
+    state.counters["max_frame_ms"] = 1e3 * longest;
+    state.counters["max_frame_cpu_ms"] = 1e3 * longest_cpu;
+    state.counters["idle_us"] = 1e6 * idle / rounds;
+    state.counters["ratio"] = longest / (idle / rounds);
+    state.counters["intake_frames"] = intake_frames / rounds;
+    state.counters["intake_ms"] = 1e3 * intake / rounds;
     state.counters["add_ms"] = 1e3 * add_seconds / rounds;
-    state.counters["ratio"] = frame_seconds / add_seconds;
+}
+
+void first_frame(benchmark::State& state)
+{
+    double first = 0, longest = 0, longest_cpu = 0, idle = 0;
+    int intake_frames = 0;
+    for (auto _ : state) {
+        const auto id = load_quorvex();
+        const Loop loop = loop_of(id);
+        // The host's list is in once its own "Done adding" line is.
+        const std::string host_done = " existing datarefs for source: ";
+        const std::size_t before = host().log_text().size();
+        const double cpu_before = thread_cpu_seconds();
+        const double took = loop.call_seconds(0);
+        longest_cpu = std::max(longest_cpu, thread_cpu_seconds() - cpu_before);
+        const bool in_at_once = host().log_text().find(host_done, before) != std::string::npos;
+        const Frames rest = run_until_quiet(loop, in_at_once ? "Done adding" : host_done);
+        const double quiet = idle_seconds(loop, FRAMES);
+        host().unload_plugin(id);
+        state.SetIterationTime(took);
+        first += took;
+        longest = std::max({ longest, took, rest.longest });
+        longest_cpu = std::max(longest_cpu, rest.longest_cpu);
+        idle += quiet;
+        intake_frames += in_at_once ? 1 : 1 + rest.count;
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["host_datarefs"] = RECORDS;
+    state.counters["first_ms"] = 1e3 * first / rounds;
+    state.counters["max_frame_ms"] = 1e3 * longest;
+    state.counters["max_frame_cpu_ms"] = 1e3 * longest_cpu;
+    state.counters["intake_frames"] = intake_frames / rounds;
+    state.counters["idle_us"] = 1e6 * idle / rounds;
 }
 
 void idle_frame(benchmark::State& state)
@@ -357,6 +445,10 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(fmt::format("ScanIntake/{}_names", BATCH).c_str(), scan_intake)
+        ->Iterations(rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(fmt::format("FirstFrame/{}_host_datarefs", RECORDS).c_str(), first_frame)
         ->Iterations(rounds)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
