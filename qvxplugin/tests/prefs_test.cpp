@@ -346,7 +346,8 @@ TEST(PrefsFile, SavedRecordLoadsBackAndNothingElseIsLeft)
     EXPECT_EQ(*loaded, golden_record());
 }
 
-TEST(PrefsFile, UnwritableFolderKeepsTheOldFile)
+// A folder that takes no new file: the file is written in place, as a plain save would.
+TEST(PrefsFile, UnwritableFolderWritesTheFileInPlace)
 {
     const auto folder = simhost::testing::test_folder();
     const auto path = folder / "quorvex.json";
@@ -356,9 +357,8 @@ TEST(PrefsFile, UnwritableFolderKeepsTheOldFile)
         GTEST_SKIP() << unwritable.why_not();
     const auto saved = save_prefs(golden_record(), path);
     unwritable.release();
-    ASSERT_FALSE(saved.has_value());
-    EXPECT_NE(saved.error().full().find(path.string()), std::string::npos) << saved.error().full();
-    EXPECT_EQ(read_text(path), "{\"debug_mode\": true}");
+    ASSERT_TRUE(saved.has_value()) << saved.error().full();
+    EXPECT_EQ(read_text(path), golden_record().to_json());
     EXPECT_EQ(folder_entries(folder), std::vector<std::string> { "quorvex.json" });
 }
 
