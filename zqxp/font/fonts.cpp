@@ -2,14 +2,11 @@
 
 #include "support/contract.h"
 #include "support/log.h"
+#include "support/regular_file.h"
 #include "zqxp/paths.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace zqxp::font {
 namespace {
@@ -34,6 +31,8 @@ constexpr float MAX_FONT_SCALE = 4.0f;
 
 constexpr std::string_view FONT_SCALE = "font_scale";
 constexpr std::string_view PIXEL_MULTIPLIER = "pixel_multiplier";
+// The host writes a few kilobytes; anything larger is not its file.
+constexpr std::size_t MISC_PREFS_SIZE_CAP = 16 * support::MiB;
 
 // The second piece of a line split at single blanks, or nothing when the line has no blank.
 std::optional<std::string_view> second_piece(std::string_view line)
@@ -112,14 +111,12 @@ support::Result<FontParameters> parse_font_parameters(std::string_view text)
 support::Result<FontParameters> load_font_parameters()
 {
     auto path = QVX_TRY(paths::get_misc_prefs_path());
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return support::make_error(fmt::format("Error opening {}: {}", path.string(), std::strerror(errno)));
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
-        return support::make_error(fmt::format("Error reading {}", path.string()));
-    return parse_font_parameters(content.str());
+    // The host's file, but a user can put anything in its place: a FIFO or a link to a
+    // device must fail the read at once rather than block or fill the memory.
+    const auto content = support::read_file(path, MISC_PREFS_SIZE_CAP);
+    if (!content)
+        return std::unexpected(content.error().context("Error reading " + path.string()));
+    return parse_font_parameters(*content);
 }
 
 FontSlot& font_slot(FontSize size)
