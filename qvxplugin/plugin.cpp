@@ -5,6 +5,7 @@
 #include "support/barrier.h"
 #include "support/conversion.h"
 #include "support/log.h"
+#include "support/safe_write.h"
 #include "xplm-zq/xplm/data_access.h"
 #include "xplm-zq/xplm/planes.h"
 #include "xplm-zq/xplm/plugin.h"
@@ -56,6 +57,38 @@ struct FontsGuard {
     }
 };
 
+// Start-up's read of quorvex.json, with its log lines: the record, and whether this run must
+// leave the file as it is (it could not be read, or an unparsable one could not be moved
+// aside). Temporary files of a save that a crash interrupted go first.
+void remove_stale_temporary_files(const std::filesystem::path& path)
+{
+    for (const auto& stale : support::remove_stale_temporary_files(path))
+        QVX_INFO("Removed {}, left by a save that did not finish", stale.string());
+}
+
+std::pair<prefs::QVXPrefs, bool> load_prefs_for_start(const std::filesystem::path& path)
+{
+    remove_stale_temporary_files(path);
+    QVX_TRACE("Plugin init: load prefs from {}", path.string());
+    auto read = prefs::read_prefs_at_startup(path);
+    using State = prefs::PrefsFileState;
+    switch (read.state) {
+    case State::Read:
+        return { std::move(read.prefs), false };
+    case State::Missing:
+        QVX_ERROR("Error loading prefs from {}: {}", path.string(), read.error->full());
+        return { std::move(read.prefs), false };
+    case State::Unparsable:
+        QVX_ERROR("Error loading prefs from {}: {}", path.string(), read.error->full());
+        return { std::move(read.prefs), !prefs::keep_aside(path) };
+    case State::Unreadable:
+        break;
+    }
+    QVX_ERROR("Error loading prefs from {}: {}; the file is left as it is, and this run does not save the preferences",
+              path.string(), read.error->full());
+    return { std::move(read.prefs), true };
+}
+
 // Start-up steps 5 to 21; what is built is released in reverse order on a failure.
 Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::LoadedGlFunctions gl)
 {
@@ -66,7 +99,7 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
 
     // 6, 7. Preferences (the fallback record on any failure, logged) and log level.
     auto prefs_path = QVX_TRY(zqxp::paths::get_prefs_path("quorvex"));
-    prefs::QVXPrefs prefs = prefs::load_prefs_at_startup(prefs_path);
+    auto [prefs, keep_prefs_file] = load_prefs_for_start(prefs_path);
     support::log::set_max_level(level_for(prefs));
 
     // 8. Fonts.
@@ -88,6 +121,8 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
     QVX_TRACE("Starting initial scan...");
     auto scan_start = std::chrono::steady_clock::now();
     auto folder = QVX_TRY(xplane_folder());
+    for (const char* name : { "qvx_last_run_datarefs.txt", "qvx_last_run_commandrefs.txt" })
+        remove_stale_temporary_files(folder / "Output" / "preferences" / name);
     for (const auto& action : qvxscan::plan::initial::plan_initial_scan(folder)) {
         auto results = action.run();
         if (!results) {
@@ -145,6 +180,7 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
     auto plugin = QVXPlugin::create(QVXPlugin::Parts {
         .prefs_path = std::move(prefs_path),
         .prefs = std::move(prefs),
+        .keep_prefs_file = keep_prefs_file,
         .refs = std::move(shared_refs),
         .scanner = std::move(scanner),
         .plugin_watcher = std::move(plugin_watcher),
@@ -209,6 +245,7 @@ Result<std::unique_ptr<QVXPluginWrapper>> QVXPluginWrapper::start()
 QVXPlugin::QVXPlugin(Parts parts)
     : prefs_path(std::move(parts.prefs_path))
     , prefs(support::Shared<prefs::QVXPrefs>::make(std::move(parts.prefs)))
+    , keep_prefs_file(parts.keep_prefs_file)
     , refs(std::move(parts.refs))
     , scanner(std::move(parts.scanner))
     , windows(support::Shared<std::vector<WindowRef>>::make())
@@ -239,6 +276,8 @@ Result<void> QVXPlugin::write_prefs() const
     auto settings = prefs.try_borrow_mut();
     if (!catalogue || !settings)
         return std::unexpected(support::Error("the preferences or the catalogue are in use"));
+    if (keep_prefs_file)
+        return std::unexpected(support::Error("the file could not be read at start-up, so this run leaves it as it is"));
     auto& watch_list = (*settings)->watch_list;
     watch_list.clear();
     for (const auto& record : (*catalogue)->watch_list())

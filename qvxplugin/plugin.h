@@ -128,6 +128,7 @@ public:
     struct Parts {
         std::filesystem::path prefs_path;
         prefs::QVXPrefs prefs;
+        bool keep_prefs_file = false; // it could not be read at start-up: this run saves nothing over it
         support::Shared<search::RefRecords> refs;
         support::Shared<ThreadedScanner> scanner;
         std::optional<FileWatcher> plugin_watcher;
@@ -147,6 +148,7 @@ public:
     ~QVXPlugin();
 
     // Writes quorvex.json: the watched names first, then the saved names no record has met.
+    // An error, and nothing written, when the file could not be read at start-up.
     [[nodiscard]] support::Result<void> write_prefs() const;
     // Writes both last-run lists into <X-Plane>/Output/preferences/.
     [[nodiscard]] support::Result<void> write_all_refs() const;
@@ -196,6 +198,7 @@ private:
     // Declaration order is release order (~QVXPlugin lets them go one by one).
     std::filesystem::path prefs_path;
     support::Shared<prefs::QVXPrefs> prefs;
+    bool keep_prefs_file = false;
     SetOnce<int> menu;              // the Plugins submenu, once it exists
     SetOnce<int> provided_datarefs; // the own commands and datarefs, once they exist
     SetOnce<FlightLoop> flight_loop;

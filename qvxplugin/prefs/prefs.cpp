@@ -3,6 +3,7 @@
 #include "qvxplugin/prefs/json.h"
 #include "qvxplugin/prefs/window_position_json.h"
 #include "support/log.h"
+#include "support/regular_file.h"
 #include "support/safe_write.h"
 
 #include <fmt/format.h>
@@ -14,8 +15,7 @@
 #include <limits>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace qvxplugin::prefs {
 
@@ -258,53 +258,14 @@ void write_prefs(JsonWriter& out, const QVXPrefs& prefs)
     out.end_object();
 }
 
-Result<std::string> read_file(const std::filesystem::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(support::Error(std::strerror(errno)).context("Unable to open file"));
-    std::string text;
-    char buffer[16384];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(support::Error(std::strerror(error)).context("Unable to read file"));
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
+// quorvex.json is small; a larger file is not one the plug-in wrote.
+constexpr std::size_t PREFS_SIZE_CAP = 16 * support::MiB;
 
 bool path_exists(const std::filesystem::path& path)
 {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
     return !ec && status.type() != std::filesystem::file_type::not_found;
-}
-
-// Renames an unreadable file aside, so that the next save creates a new one beside it.
-void keep_aside(const std::filesystem::path& path)
-{
-    const auto aside = unreadable_copy_name(path);
-    if (!aside) {
-        QVX_ERROR("Unable to keep the unreadable preferences file {} aside: every name for it is taken",
-                  path.string());
-        return;
-    }
-    if (::rename(path.c_str(), aside->c_str()) != 0) {
-        QVX_ERROR("Unable to keep the unreadable preferences file {} aside as {}: {}", path.string(), aside->string(),
-                  std::strerror(errno));
-        return;
-    }
-    QVX_WARN("Moved the unreadable preferences file to {}; the next save writes a new {}", aside->string(),
-             path.filename().string());
 }
 
 } // namespace
@@ -329,7 +290,7 @@ Result<void> QVXPrefs::save(const std::filesystem::path& path) const
 
 Result<QVXPrefs> QVXPrefs::load(const std::filesystem::path& path)
 {
-    const auto text = QVX_TRY(read_file(path));
+    const auto text = QVX_TRY(support::read_file(path, PREFS_SIZE_CAP));
     return from_json(text);
 }
 
@@ -345,16 +306,37 @@ std::optional<std::filesystem::path> unreadable_copy_name(const std::filesystem:
     return candidate;
 }
 
-QVXPrefs load_prefs_at_startup(const std::filesystem::path& path)
+StartupPrefs read_prefs_at_startup(const std::filesystem::path& path)
 {
-    QVX_TRACE("Plugin init: load prefs from {}", path.string());
-    auto loaded = QVXPrefs::load(path);
-    if (loaded)
-        return std::move(*loaded);
-    QVX_ERROR("Error loading prefs from {}: {}", path.string(), loaded.error().full());
-    if (path_exists(path))
-        keep_aside(path);
-    return QVXPrefs {};
+    auto text = support::read_file(path, PREFS_SIZE_CAP);
+    if (!text) {
+        struct stat info {};
+        const bool missing = ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+        return { {}, missing ? PrefsFileState::Missing : PrefsFileState::Unreadable,
+                 std::move(text.error()).context("Unable to read file") };
+    }
+    auto read = QVXPrefs::from_json(*text);
+    if (!read)
+        return { {}, PrefsFileState::Unparsable, std::move(read.error()) };
+    return { std::move(*read), PrefsFileState::Read, std::nullopt };
+}
+
+bool keep_aside(const std::filesystem::path& path)
+{
+    const auto aside = unreadable_copy_name(path);
+    if (!aside) {
+        QVX_ERROR("Unable to keep the unreadable preferences file {} aside: every name for it is taken",
+                  path.string());
+        return false;
+    }
+    if (::rename(path.c_str(), aside->c_str()) != 0) {
+        QVX_ERROR("Unable to keep the unreadable preferences file {} aside as {}: {}", path.string(), aside->string(),
+                  std::strerror(errno));
+        return false;
+    }
+    QVX_WARN("Moved the unreadable preferences file to {}; the next save writes a new {}", aside->string(),
+             path.filename().string());
+    return true;
 }
 
 } // namespace qvxplugin::prefs

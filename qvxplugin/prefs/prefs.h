@@ -3,7 +3,7 @@
 // The file is read once at start-up and written at shutdown and by the write_prefs command:
 //
 //     auto path = QVX_TRY(zqxp::paths::get_prefs_path("quorvex"));
-//     QVXPrefs prefs = load_prefs_at_startup(path);     // logs; the fallback record on any failure
+//     auto read = read_prefs_at_startup(path);          // the fallback record on any failure
 //     …
 //     if (auto saved = save_prefs(prefs, path); !saved)
 //         QVX_ERROR("Error saving preferences file to {}: {}", path.string(), saved.error().full());
@@ -18,9 +18,12 @@
 // value of the wrong type where a record belongs, the record (`QVXWindowPref`, …).
 //
 // The file is always replaced whole (a temporary file in the same folder, flushed, renamed
-// over it), so a failed or interrupted save leaves the previous file as it was. A file that
-// cannot be read at start-up is renamed aside ("quorvex.json.unreadable", then ".2", …)
-// before anything can overwrite it, and the log says where it went.
+// over it), so a failed or interrupted save leaves the previous file as it was. The file is
+// read with a cap (16 MiB) and only if it is a regular file, so a FIFO or a link to a device
+// in its place cannot hold up the start. A file that was read but does not parse is renamed
+// aside at start-up ("quorvex.json.unreadable", then ".2", …) before anything can overwrite
+// it, and the log says where it went; a file that could not be read at all stays where it is
+// and is not saved over in that run.
 #pragma once
 
 #include "qvxplugin/search/filter_types.h"
@@ -126,12 +129,28 @@ struct QVXPrefs {
     return prefs.save(path);
 }
 
-// Start-up's read: logs "Plugin init: load prefs from <path>" at TRACE, reads the file, and
-// on any failure (a missing file included) logs "Error loading prefs from <path>: <error>" at
-// ERROR and returns the fallback record. A file that exists but cannot be read is first
-// renamed aside, so the next save cannot overwrite it; where it went is logged at WARN (a
-// failed rename at ERROR).
-[[nodiscard]] QVXPrefs load_prefs_at_startup(const std::filesystem::path& path);
+// What start-up's read found, and so what this run may do with the file.
+enum class PrefsFileState {
+    Read,       // the record is the file's
+    Missing,    // no file (a first run): the fallback record, saved as usual
+    Unparsable, // read, but not a record: set aside (`keep_aside`), then saved as usual
+    Unreadable, // refused or not read (a FIFO, too large, too many open files, …): the file
+                // stays as it is, and this run saves no preferences over it
+};
+
+struct StartupPrefs {
+    QVXPrefs prefs;                      // as read, or the fallback record
+    PrefsFileState state = PrefsFileState::Read;
+    std::optional<support::Error> error; // why the fallback record
+};
+
+// Start-up's read of the file: the record, or the fallback record and why. Does not log and
+// touches no file.
+[[nodiscard]] StartupPrefs read_prefs_at_startup(const std::filesystem::path& path);
+
+// Renames an unparsable file aside, so that the next save cannot overwrite it; where it went
+// is logged at WARN. False, with an ERROR line, when it could not be moved.
+[[nodiscard]] bool keep_aside(const std::filesystem::path& path);
 
 // The name an unreadable file is kept under: "<name>.unreadable", or "<name>.unreadable.2",
 // ".3", … when that one is taken; nothing when every name up to ".999" is.

@@ -10,12 +10,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <link.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -369,6 +375,118 @@ TEST_F(PluginTest, WhatNoPartOfThisRunChangedIsSavedAsItWasRead)
     EXPECT_EQ(saved->watch_window, expected.watch_window);
     EXPECT_EQ(saved->command_log_window, expected.command_log_window);
     EXPECT_TRUE(*saved == expected) << read_file(preferences() / "quorvex.json");
+}
+
+// A FIFO in place of a user file, where a plain open would wait for a writer for ever. A
+// start that ever does so gets one after a few seconds, so the test fails instead of hanging.
+class FifoInPlace {
+public:
+    explicit FifoInPlace(std::filesystem::path path)
+        : m_path(std::move(path))
+    {
+        std::filesystem::create_directories(m_path.parent_path());
+        std::filesystem::remove(m_path);
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+        m_writer = std::jthread([this](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            if (wake.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; }) || stop.stop_requested())
+                return;
+            m_reader_waited = true;
+            while (!stop.stop_requested()) {
+                if (const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~FifoInPlace()
+    {
+        m_writer.request_stop();
+        m_writer.join();
+    }
+
+    // A reader was still waiting on the FIFO after the few seconds.
+    [[nodiscard]] bool reader_waited() const { return m_reader_waited; }
+
+private:
+    std::filesystem::path m_path;
+    std::atomic<bool> m_reader_waited { false };
+    std::jthread m_writer;
+};
+
+TEST_F(PluginTest, AQuorvexJsonThatCannotBeReadIsNeitherMovedNorSavedOver)
+{
+    const auto path = preferences() / "quorvex.json";
+    FifoInPlace fifo(path);
+    start(std::nullopt);
+    EXPECT_FALSE(fifo.reader_waited()) << "the start waited on the FIFO";
+    ASSERT_TRUE(started()) << host->log_text();
+    EXPECT_TRUE(host->log_contains("Quorvex:ERROR - Error loading prefs from " + path.string() +
+                                   ": Unable to read file: Not a regular file; the file is left as it is, and this run "
+                                   "does not save the preferences\n"))
+        << host->log_text();
+    const auto stop_log = log_during([&] { host->unload_plugin(id); });
+    EXPECT_NE(stop_log.find("Quorvex:ERROR - Error saving preferences file to " + path.string() +
+                            ": the file could not be read at start-up, so this run leaves it as it is\n"),
+              std::string::npos)
+        << stop_log;
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), std::filesystem::file_type::fifo);
+    EXPECT_FALSE(std::filesystem::exists(preferences() / "quorvex.json.unreadable"));
+}
+
+// The host's file is read as any user file: a FIFO there fails the start at once.
+TEST_F(PluginTest, AMiscellaneousPrfThatIsNoFileFailsTheStartAtOnce)
+{
+    const auto path = preferences() / "Miscellaneous.prf";
+    FifoInPlace fifo(path);
+    expect_report("failed to start");
+    start(TRACE_PREFS);
+    EXPECT_FALSE(fifo.reader_waited()) << "the start waited on the FIFO";
+    EXPECT_FALSE(started());
+    EXPECT_TRUE(host->log_contains("Quorvex:ERROR - Error reading " + path.string() +
+                                   ": Not a regular file\n"))
+        << host->log_text();
+}
+
+// A save keeps what the user arranged: a quorvex.json that is a link stays one and its
+// target gets the save, a read-only last-run list stays as it is; temporary files that a
+// crash in the middle of a save left behind are gone after the start.
+TEST_F(PluginTest, SavesKeepLinksAndReadOnlyFilesAndTheStartClearsLeftoverTemporaryFiles)
+{
+    const auto elsewhere = test_folder() / "settings" / "quorvex.json";
+    write_file(elsewhere, TRACE_PREFS);
+    std::filesystem::create_directories(preferences());
+    std::filesystem::create_symlink(elsewhere, preferences() / "quorvex.json");
+    const auto datarefs = preferences() / "qvx_last_run_datarefs.txt";
+    write_file(datarefs, "sim/kept/as/it/was\n");
+    std::filesystem::permissions(datarefs, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    const std::vector<std::filesystem::path> leftovers {
+        preferences() / ".quorvex.json.tmp4242-1",
+        test_folder() / "settings" / ".quorvex.json.tmp4242-2",
+        preferences() / ".qvx_last_run_datarefs.txt.tmp4242-3",
+        preferences() / ".qvx_last_run_commandrefs.txt.tmp4242-4",
+    };
+    for (const auto& leftover : leftovers)
+        write_file(leftover, "half a save");
+
+    start(std::nullopt);
+    ASSERT_TRUE(started()) << host->log_text();
+    for (const auto& leftover : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+        EXPECT_TRUE(host->log_contains("Quorvex:INFO - Removed " + leftover.string() + ", left by a save that did not finish"));
+    }
+    wait_for_scans();
+    const auto stop_log = log_during([&] { host->unload_plugin(id); });
+
+    EXPECT_TRUE(std::filesystem::is_symlink(preferences() / "quorvex.json"));
+    const auto saved = read_file(elsewhere);
+    EXPECT_NE(saved.find("\"debug_mode\": true"), std::string::npos) << saved;
+    EXPECT_EQ(read_file(datarefs), "sim/kept/as/it/was\n");
+    EXPECT_NE(stop_log.find("Unable to replace " + datarefs.string() + ": The file is read-only"), std::string::npos)
+        << stop_log;
 }
 
 // ---- The per-frame loop -------------------------------------------------------------------

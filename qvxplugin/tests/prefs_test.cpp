@@ -17,6 +17,11 @@
 #include <limits>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace qvxplugin::prefs;
@@ -364,24 +369,28 @@ TEST(PrefsFile, UnwritableFolderWritesTheFileInPlace)
 
 TEST(PrefsFile, StartupWithoutAFileTakesTheFallbackRecord)
 {
-    zqxp::testing::LogCapture log;
     const auto path = simhost::testing::test_folder() / "quorvex.json";
-    EXPECT_EQ(load_prefs_at_startup(path), QVXPrefs {});
-    EXPECT_TRUE(log.contains("TRACE - Plugin init: load prefs from " + path.string()));
-    EXPECT_TRUE(log.contains("ERROR - Error loading prefs from " + path.string() +
-                             ": Unable to open file: No such file or directory"));
+    const auto read = read_prefs_at_startup(path);
+    EXPECT_EQ(read.prefs, QVXPrefs {});
+    EXPECT_EQ(read.state, PrefsFileState::Missing);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(read.error->full(), "Unable to read file: No such file or directory");
     EXPECT_TRUE(folder_entries(simhost::testing::test_folder()).empty());
 }
 
-TEST(PrefsFile, StartupKeepsAnUnreadableFileAsideSoTheNextSaveCannotOverwriteIt)
+TEST(PrefsFile, StartupSetsAsideAFileThatDoesNotParseSoTheNextSaveCannotOverwriteIt)
 {
     zqxp::testing::LogCapture log;
     const auto folder = simhost::testing::test_folder();
     const auto path = folder / "quorvex.json";
     write_text(path, "{\"debug_mode\": tru}");
 
-    EXPECT_EQ(load_prefs_at_startup(path), QVXPrefs {});
-    EXPECT_TRUE(log.contains("ERROR - Error loading prefs from " + path.string() + ": expected value at line 1 column 16"));
+    const auto read = read_prefs_at_startup(path);
+    EXPECT_EQ(read.prefs, QVXPrefs {});
+    EXPECT_EQ(read.state, PrefsFileState::Unparsable);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(read.error->full(), "expected value at line 1 column 16");
+    ASSERT_TRUE(keep_aside(path));
     const auto aside = folder / "quorvex.json.unreadable";
     EXPECT_TRUE(log.contains("WARN - Moved the unreadable preferences file to " + aside.string()));
     EXPECT_EQ(read_text(aside), "{\"debug_mode\": tru}");
@@ -390,23 +399,87 @@ TEST(PrefsFile, StartupKeepsAnUnreadableFileAsideSoTheNextSaveCannotOverwriteIt)
     ASSERT_TRUE(QVXPrefs {}.save(path).has_value());
     EXPECT_EQ(read_text(aside), "{\"debug_mode\": tru}");
 
-    // Unreadable again: the first copy stays, the second gets the next name.
+    // Unparsable again: the first copy stays, the second gets the next name.
     write_text(path, "[]");
-    EXPECT_EQ(load_prefs_at_startup(path), QVXPrefs {});
+    EXPECT_EQ(read_prefs_at_startup(path).state, PrefsFileState::Unparsable);
+    ASSERT_TRUE(keep_aside(path));
     EXPECT_EQ(read_text(aside), "{\"debug_mode\": tru}");
     EXPECT_EQ(read_text(folder / "quorvex.json.unreadable.2"), "[]");
 }
 
+// A file that could not be read, for whatever reason, is no sign that it is broken: it is
+// reported as unreadable (start-up then leaves it alone and saves nothing over it), not
+// taken for an unparsable one, and the read changes nothing in the folder. A FIFO and a link
+// to /dev/zero would block or fill the memory if read as files.
+TEST(PrefsFile, StartupReportsAFileThatCannotBeReadAsUnreadable)
+{
+    const auto folder = simhost::testing::test_folder();
+    const auto path = folder / "quorvex.json";
+    const std::string good = R"({"debug_mode": true})";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* error;
+        bool out_of_descriptors = false; // the read runs with every descriptor taken
+    };
+    const auto read_without_descriptors = [&] {
+        // Every descriptor taken, as a process that has too many files open.
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_NOFILE, &old);
+        struct rlimit low = old;
+        low.rlim_cur = 64;
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        std::vector<int> taken;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+        const auto read = read_prefs_at_startup(path);
+        for (const int fd : taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        return read;
+    };
+    const Case cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "Unable to read file: Not a regular file" },
+        { "link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+          "Unable to read file: Not a regular file" },
+        { "folder", [&] { std::filesystem::create_directory(path); }, "Unable to read file: Is a directory" },
+        { "larger than 16 MiB",
+          [&] {
+              write_text(path, good);
+              std::filesystem::resize_file(path, 16 * 1024 * 1024 + 1);
+          },
+          "Unable to read file: File too large (16777217 bytes, more than the 16777216 read here)" },
+        { "too many open files", [&] { write_text(path, good); }, "Unable to read file: Too many open files",
+          true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        const auto status = std::filesystem::symlink_status(path).type();
+        const auto read = c.out_of_descriptors ? read_without_descriptors() : read_prefs_at_startup(path);
+        EXPECT_EQ(read.state, PrefsFileState::Unreadable);
+        EXPECT_EQ(read.prefs, QVXPrefs {});
+        ASSERT_TRUE(read.error);
+        EXPECT_EQ(read.error->full(), c.error);
+        EXPECT_EQ(folder_entries(folder), std::vector<std::string> { "quorvex.json" });
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), status);
+    }
+    std::filesystem::remove_all(path);
+    write_text(path, good);
+    EXPECT_EQ(read_prefs_at_startup(path).state, PrefsFileState::Read) << "the same file, once it can be read";
+}
+
 TEST(PrefsFile, StartupReadsAGoodFileAsWritten)
 {
-    zqxp::testing::LogCapture log;
     const auto path = simhost::testing::test_folder() / "quorvex.json";
     write_text(path, R"({"update_rate": 1e39, "debug_mode": true})");
-    const auto prefs = load_prefs_at_startup(path);
-    EXPECT_EQ(prefs.update_rate, FLOAT_MAX);
-    EXPECT_TRUE(prefs.debug_mode);
-    EXPECT_TRUE(prefs.auto_reload_plugins);
-    EXPECT_EQ(log.count("ERROR"), 0);
+    const auto read = read_prefs_at_startup(path);
+    EXPECT_EQ(read.state, PrefsFileState::Read);
+    EXPECT_FALSE(read.error);
+    EXPECT_EQ(read.prefs.update_rate, FLOAT_MAX);
+    EXPECT_TRUE(read.prefs.debug_mode);
+    EXPECT_TRUE(read.prefs.auto_reload_plugins);
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
