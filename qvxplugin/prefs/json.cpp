@@ -686,6 +686,22 @@ std::string float_text(float value)
     if (std::isinf(value))
         value = std::copysign(std::numeric_limits<float>::max(), value);
     char buffer[32];
+    if (std::fabs(value) >= 1 && std::trunc(value) == value) {
+        // A whole value always carries its fraction, however large: the significant digits
+        // of the shortest form, then zeros up to the point ("100000.0", not "1e5").
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        const std::string_view text(buffer, end);
+        const auto e = text.find('e');
+        int exponent = 0;
+        std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent); // "e+XX": never negative here
+        std::string out;
+        for (const char c : text.substr(0, e))
+            if (c != '.')
+                out += c;
+        const std::size_t integer_digits = static_cast<std::size_t>(exponent) + 1 + (value < 0 ? 1 : 0);
+        out.resize(integer_digits, '0');
+        return out + ".0";
+    }
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     const std::string_view text(buffer, end);
     const auto e = text.find('e');

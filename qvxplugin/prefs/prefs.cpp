@@ -167,10 +167,13 @@ Result<QVXPrefs> read_prefs(const JsonDecoder& json, const JsonValue& value)
         }
         return {};
     }));
+    // A negative rate means every frame, as it does when set while the plug-in runs.
+    if (prefs.update_rate < 0)
+        prefs.update_rate = 0;
     // JSON has no infinity, but a number past the float range reads as one; the pacing of
     // value reads needs a finite rate, and the largest one already means "every record".
     if (std::isinf(prefs.update_rate))
-        prefs.update_rate = std::copysign(std::numeric_limits<float>::max(), prefs.update_rate);
+        prefs.update_rate = std::numeric_limits<float>::max();
     return prefs;
 }
 

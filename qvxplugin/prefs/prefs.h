@@ -107,8 +107,9 @@ struct QVXPrefs {
 
     bool operator==(const QVXPrefs&) const = default;
 
-    // The record held by a file's text. An update rate beyond the float range (which reads
-    // as an infinity) is clamped to the largest finite float of its sign, the fastest rate.
+    // The record held by a file's text. A negative update rate reads as 0 (every frame); one
+    // beyond the float range (which reads as an infinity) as the largest finite float, the
+    // fastest rate.
     [[nodiscard]] static support::Result<QVXPrefs> from_json(std::string_view text);
     // The file's text: every key, in the record's order, pretty-printed.
     [[nodiscard]] std::string to_json() const;

@@ -107,12 +107,15 @@ TEST(PrefsReading, KeysDefaultsAndOptionalRecords)
               EXPECT_TRUE(p.impersonate_dre);
           } },
         { "an integer rate", R"({"update_rate": 2})", [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, 2.0F); } },
-        { "a rate with exponent, to the nearest float", R"({"update_rate": -1.5E-1})",
-          [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, -0.15F); } },
+        { "a rate with exponent, to the nearest float", R"({"update_rate": 1.5E-1})",
+          [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, 0.15F); } },
         { "a rate past the float range is clamped to the largest finite one", R"({"update_rate": 1e39})",
           [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, FLOAT_MAX); } },
-        { "so is a negative one, past the double range too", R"({"update_rate": -12345678901234567890e400})",
-          [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, -FLOAT_MAX); } },
+        // As when the rate is set while the plug-in runs.
+        { "a negative rate means every frame", R"({"update_rate": -5})",
+          [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, 0.0F); } },
+        { "so does one past the double range", R"({"update_rate": -12345678901234567890e400})",
+          [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, 0.0F); } },
         { "a rate below the smallest float reads as zero", R"({"update_rate": 0.000000000000001e-60})",
           [](const QVXPrefs& p) { EXPECT_EQ(p.update_rate, 0.0F); } },
         { "watch window null: absent", R"({"watch_window": null})",
@@ -306,13 +309,19 @@ TEST_F(PrefsWriting, RatesAreShortestTextsThatReadBack)
         { 0.1F, "0.1", 0.1F },
         { -0.0F, "-0.0", -0.0F },
         { 16777216.0F, "16777216.0", 16777216.0F },
-        { 1e30F, "1e30", 1e30F },
+        // Whole values keep their fraction, however large.
+        { 100000.0F, "100000.0", 100000.0F },
+        { 100000.5F, "100000.5", 100000.5F },
+        { 123456789.0F, "123456790.0", 123456789.0F },
+        { 1e30F, "1000000000000000000000000000000.0", 1e30F },
         { 1e-5F, "1e-5", 1e-5F },
         { 1e-45F, "1e-45", 1e-45F },
-        { FLOAT_MAX, "3.4028235e38", FLOAT_MAX },
+        { FLOAT_MAX, "340282350000000000000000000000000000000.0", FLOAT_MAX },
         // JSON has no infinity or NaN: the file must still read back.
-        { inf, "3.4028235e38", FLOAT_MAX },
-        { -inf, "-3.4028235e38", -FLOAT_MAX },
+        { inf, "340282350000000000000000000000000000000.0", FLOAT_MAX },
+        // Negative rates read back as every frame.
+        { -100000.0F, "-100000.0", 0.0F },
+        { -inf, "-340282350000000000000000000000000000000.0", 0.0F },
         { std::numeric_limits<float>::quiet_NaN(), "0.0", 0.0F },
     };
     for (const auto& c : cases) {
