@@ -171,6 +171,9 @@ void DataRegistry::load_simulator_datarefs(const std::filesystem::path& datarefs
     entry(ints)->ints = { 1, 2, 3, 4, 5, 6, 7, 8 };
     auto floats = add_simulator("simhost/fixture/float_array", xplmType_FloatArray, true, 4);
     entry(floats)->floats = { 0.5f, 1.5f, 2.5f, 3.5f };
+    // Ten elements: the first length at which a window scrolls its elements.
+    auto floats_10 = add_simulator("simhost/fixture/float_array_10", xplmType_FloatArray, true, 10);
+    entry(floats_10)->floats = { 0.25f, 1.25f, 2.25f, 3.25f, 4.25f, 5.25f, 6.25f, 7.25f, 8.25f, 9.25f };
     auto growing = add_simulator("simhost/fixture/growing_array", xplmType_FloatArray, false, 1);
     m_growing_array = m_by_name.at("simhost/fixture/growing_array");
     entry(growing)->floats = { 0.0f };

@@ -3,6 +3,10 @@
 //   simhost --xplane <folder> --plugin <file.xpl> [--plugin …] [--script <file>] [--frames N]
 //           [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>[=<folder>]]
 //           [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]
+//           [--language N] [--xplane-version N]
+//
+// --language is the code XPLMGetLanguage answers (5 is Spanish), --xplane-version the version
+// XPLMGetVersions answers (11xxx for X-Plane 11, 12xxx for X-Plane 12).
 //
 // --pixels-per-boxel runs the display at X-Plane's UI scale S and writes it into the
 // X-Plane folder's Miscellaneous.prf, where the plug-in reads it: give it a scratch copy.
@@ -41,12 +45,15 @@ struct Options {
     int synthetic_datarefs = 0;
     int synthetic_commands = 0;
     std::optional<float> pixels_per_boxel;
+    std::optional<int> language;
+    std::optional<int> xplane_version;
 };
 
 constexpr const char* USAGE =
     "usage: simhost --xplane <folder> --plugin <file.xpl> [--plugin <file.xpl>]... [--script <file>]\n"
     "               [--frames N] [--screenshot <png>] [--log-dir <dir>] [--fake-plugin <signature>[=<folder>]]\n"
-    "               [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]\n";
+    "               [--synthetic-datarefs N] [--synthetic-commands N] [--pixels-per-boxel S]\n"
+    "               [--language N] [--xplane-version N]\n";
 
 // A whole number from 0 to `max`; nullopt (with a line on stderr) for anything else.
 std::optional<int> count_option(const std::string& option, const std::string& value, long max)
@@ -93,6 +100,12 @@ std::optional<Options> parse(int argc, char** argv)
             }
             options.pixels_per_boxel = scale;
         }
+        else if (arg == "--language" || arg == "--xplane-version") {
+            auto n = count_option(arg, value, arg == "--language" ? 100 : 999'999);
+            if (!n)
+                return std::nullopt;
+            (arg == "--language" ? options.language : options.xplane_version) = *n;
+        }
         else if (arg == "--frames" || arg == "--synthetic-datarefs" || arg == "--synthetic-commands") {
             auto n = count_option(arg, value, arg == "--frames" ? 1'000'000 : simhost::MAX_SYNTHETIC);
             if (!n)
@@ -116,6 +129,10 @@ int run(const Options& options)
     config.log_folder = options.log_dir;
     config.synthetic_datarefs = options.synthetic_datarefs;
     config.synthetic_commands = options.synthetic_commands;
+    if (options.language)
+        config.language = *options.language;
+    if (options.xplane_version)
+        config.xplane_version = *options.xplane_version;
     if (!std::filesystem::is_directory(options.xplane)) {
         std::fprintf(stderr, "simhost: %s is not a folder\n", options.xplane.c_str());
         return 2;
@@ -138,6 +155,8 @@ int run(const Options& options)
         }
         config.fake_plugins.push_back(std::move(*fake));
     }
+    if (options.language || options.xplane_version)
+        std::fprintf(stderr, "simhost: as X-Plane %d, language %d\n", config.xplane_version, config.language);
     simhost::Host host(std::move(config));
     int status = 0;
 

@@ -1,3 +1,4 @@
+find_package(X11 REQUIRED)
 # The host's own tests, and the small plug-in they load.
 quorvex_add_plugin(simhost_test_plugin OUTPUT_NAME simhost_test_plugin
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_plugin.cpp
@@ -17,11 +18,14 @@ quorvex_add_host_test(simhost_tests
         ${CMAKE_CURRENT_LIST_DIR}/tests/menus_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/scenario_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/testing_test.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/tests/draw_checks_test.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/tests/draw_checks_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/messenger_test.cpp
+    LIBS X11::X11 zqxp_dbus)
 if(TARGET simhost_tests)
     target_compile_definitions(simhost_tests PRIVATE SIMHOST_TEST_PLUGIN="$<TARGET_FILE:simhost_test_plugin>"
-                                                     SIMHOST_TEST_PEER="$<TARGET_FILE:simhost_test_peer>")
-    add_dependencies(simhost_tests simhost_test_plugin simhost_test_peer)
+                                                     SIMHOST_TEST_PEER="$<TARGET_FILE:simhost_test_peer>"
+                                                     SIMHOST_MESSENGER="$<TARGET_FILE:simhost_messenger>")
+    add_dependencies(simhost_tests simhost_test_plugin simhost_test_peer simhost_messenger)
 endif()
 
 # The runner's exit status: 0 when every step holds, non-zero when an expectation fails.
@@ -45,9 +49,17 @@ if(TARGET simhost AND QUORVEX_BUILD_TESTS)
                 --pixels-per-boxel 2 --synthetic-datarefs 1000 --synthetic-commands 1000
                 --script ${CMAKE_CURRENT_LIST_DIR}/tests/scripts/scaled.txt
                 --screenshot ${run_dir}/scaled.png --log-dir ${run_dir})
+    # As X-Plane 11 in Spanish.
+    set(run_dir ${CMAKE_CURRENT_BINARY_DIR}/runner_options)
+    add_test(NAME simhost_runner_options
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/sample-xplane ${run_dir}/xplane
+                $<TARGET_FILE:simhost> --xplane ${run_dir}/xplane
+                --plugin $<TARGET_FILE:simhost_test_plugin> --language 5 --xplane-version 11550
+                --script ${CMAKE_CURRENT_LIST_DIR}/tests/scripts/options.txt --log-dir ${run_dir})
     # The failing run must say which line failed and why (a crash would not).
-    set_tests_properties(simhost_runner_passes simhost_runner_fails simhost_runner_scaled
+    set_tests_properties(simhost_runner_passes simhost_runner_fails simhost_runner_scaled simhost_runner_options
                          PROPERTIES FIXTURES_REQUIRED sample_folder)
+    set_tests_properties(simhost_runner_options PROPERTIES PASS_REGULAR_EXPRESSION "simhost: as X-Plane 11550, language 5\n")
     set_tests_properties(simhost_runner_fails PROPERTIES
         PASS_REGULAR_EXPRESSION "fails.txt:2: expected Log.txt to contain \"a line nobody writes\"")
 endif()

@@ -3,6 +3,7 @@
 
 #include "xplm/sdk/xplm_sdk.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -15,7 +16,10 @@ constexpr int MSG_REGISTER = 0x01000000;
 constexpr int MSG_SEARCH = 0x51565853;
 
 XPLMDataRef TRIGGER = nullptr;
+XPLMDataRef FLOATS = nullptr;
+XPLMDataRef BYTES = nullptr;
 Order* ARMED = nullptr;
+Records RECORDED;
 
 void say(const char* text)
 {
@@ -81,6 +85,67 @@ int read_trigger(void*)
     return 1;
 }
 
+// Keeps one write: where, how much, the first elements; every element is read, so that a
+// short buffer shows under AddressSanitizer.
+template<typename T, std::size_t N>
+void keep(int& count, Write (&writes)[Records::MAX_WRITES], T (Write::*first)[N], const T* values, int offset, int n)
+{
+    volatile T last {};
+    for (int i = 0; i < n; ++i)
+        last = values[i];
+    (void)last;
+    if (count < Records::MAX_WRITES) {
+        Write& w = writes[count];
+        w = Write {};
+        w.offset = offset;
+        w.count = n;
+        for (int i = 0; i < n && i < static_cast<int>(N); ++i)
+            (w.*first)[i] = values[i];
+    }
+    ++count;
+}
+
+// An array read as the host does it: the length for a null buffer, else what lies in range.
+template<typename T>
+int read_range(const T* storage, int length, T* out, int offset, int max)
+{
+    if (!out)
+        return length;
+    int n = 0;
+    for (; offset + n < length && n < max && offset >= 0; ++n)
+        out[n] = storage[offset + n];
+    return n;
+}
+
+int read_floats(void*, float* out, int offset, int max)
+{
+    return read_range(RECORDED.floats, RECORDED.float_length, out, offset, max);
+}
+
+void write_floats(void*, float* values, int offset, int count)
+{
+    if (!values || count < 0)
+        return;
+    keep(RECORDED.float_write_count, RECORDED.float_writes, &Write::floats, values, offset, count);
+    for (int i = 0; i < count && offset >= 0 && offset + i < RECORDED.float_length; ++i)
+        RECORDED.floats[offset + i] = values[i];
+}
+
+int read_bytes(void*, void* out, int offset, int max)
+{
+    return read_range(RECORDED.bytes, Records::BYTES_LENGTH, static_cast<unsigned char*>(out), offset, max);
+}
+
+void write_bytes(void*, void* values, int offset, int count)
+{
+    if (!values || count < 0)
+        return;
+    auto* bytes = static_cast<const unsigned char*>(values);
+    keep(RECORDED.byte_write_count, RECORDED.byte_writes, &Write::bytes, bytes, offset, count);
+    for (int i = 0; i < count && offset >= 0 && offset + i < Records::BYTES_LENGTH; ++i)
+        RECORDED.bytes[offset + i] = bytes[i];
+}
+
 } // namespace
 
 extern "C" {
@@ -93,6 +158,13 @@ XPLM_API int XPluginStart(char* name, char* signature, char* description)
     TRIGGER = XPLMRegisterDataAccessor(TRIGGER_DATAREF, xplmType_Int, 0, &read_trigger, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr);
+    RECORDED = Records {};
+    FLOATS = XPLMRegisterDataAccessor(FLOATS_DATAREF, xplmType_FloatArray, 1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, &read_floats, &write_floats, nullptr,
+                                      nullptr, nullptr, nullptr);
+    BYTES = XPLMRegisterDataAccessor(BYTES_DATAREF, xplmType_Data, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, &read_bytes, &write_bytes, nullptr,
+                                     nullptr);
     // A command no file names (the name is put together here, so no scan of this binary
     // finds it): it reaches a catalogue only through a registration message.
     char command[64];
@@ -103,9 +175,11 @@ XPLM_API int XPluginStart(char* name, char* signature, char* description)
 
 XPLM_API void XPluginStop(void)
 {
-    if (TRIGGER)
-        XPLMUnregisterDataAccessor(TRIGGER);
-    TRIGGER = nullptr;
+    for (XPLMDataRef* ref : { &TRIGGER, &FLOATS, &BYTES }) {
+        if (*ref)
+            XPLMUnregisterDataAccessor(*ref);
+        *ref = nullptr;
+    }
     ARMED = nullptr;
 }
 
@@ -122,6 +196,8 @@ XPLM_API void XPluginReceiveMessage(XPLMPluginID, int message, void* param)
         }
     } else if (message == ARM) {
         ARMED = static_cast<Order*>(param);
+    } else if (message == RECORDS && param) {
+        *static_cast<Records**>(param) = &RECORDED;
     }
 }
 

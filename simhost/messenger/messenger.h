@@ -16,6 +16,17 @@
 //
 // ARM keeps the order and carries it out inside the next read of its int dataref
 // "simhost/messenger/trigger" (the dataref reads 1 while an order is armed).
+//
+// It also publishes two writable datarefs of its own whose accessors keep what they are
+// handed, for tests of what a plug-in writes (the host's own datarefs clamp every write, so
+// they cannot show one that overruns): "simhost/messenger/floats", a float array whose
+// length a test can shrink, and "simhost/messenger/bytes", 10 bytes holding "N12345". Each
+// write accessor reads every element it is told of, so a caller's buffer that is shorter
+// than its count shows under AddressSanitizer. RECORDS hands out where they are kept:
+//
+//     simhost::messenger::Records* records = nullptr;
+//     host->send_message_to(messenger_id, XPLM_PLUGIN_XPLANE, simhost::messenger::RECORDS, &records);
+//     records->float_length = 1;   // the array has shrunk (a test may change it)
 #pragma once
 
 #include <cstdint>
@@ -26,6 +37,34 @@ inline constexpr int ORDER = 0x7E100001; // param: Order*, carried out at once
 inline constexpr int ARM = 0x7E100002;   // param: Order*, carried out inside the next trigger read
 inline constexpr const char* SIGNATURE = "com.tavrenko.simhost_messenger";
 inline constexpr const char* TRIGGER_DATAREF = "simhost/messenger/trigger";
+inline constexpr int RECORDS = 0x7E100003; // param: Records**, set to the messenger's records
+inline constexpr const char* FLOATS_DATAREF = "simhost/messenger/floats";
+inline constexpr const char* BYTES_DATAREF = "simhost/messenger/bytes";
+
+// One call of a write accessor: where and how much, and the first elements handed.
+struct Write {
+    int offset = 0;
+    int count = 0;
+    float floats[16] = {};
+    unsigned char bytes[64] = {};
+};
+
+struct Records {
+    static constexpr int FLOATS_CAPACITY = 8;
+    static constexpr int BYTES_LENGTH = 10;
+    static constexpr int MAX_WRITES = 32;
+
+    // The array's current length, 0 to FLOATS_CAPACITY; reads and writes keep within it.
+    int float_length = FLOATS_CAPACITY;
+    float floats[FLOATS_CAPACITY] = { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
+    unsigned char bytes[BYTES_LENGTH] = { 'N', '1', '2', '3', '4', '5' };
+
+    // Every write accessor call in order (the counts go on past MAX_WRITES; the list stops).
+    int float_write_count = 0;
+    Write float_writes[MAX_WRITES];
+    int byte_write_count = 0;
+    Write byte_writes[MAX_WRITES];
+};
 
 // The search request record as a sender lays it out: 40 bytes.
 struct SearchRequest {

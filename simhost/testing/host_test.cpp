@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include <system_error>
 #include <utility>
 
@@ -35,6 +37,14 @@ void remake(const std::filesystem::path& folder)
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder);
+}
+
+// The copies ignore one fixture, so that a withheld value can be loaded on request (the
+// checked-in folder has no ignore file, as a fresh X-Plane has none). scripts/sample-xplane
+// writes the same file.
+void write_ignore_file(const std::filesystem::path& copy)
+{
+    std::ofstream(copy / "Resources" / "plugins" / "qvx_ignore.txt") << "simhost/fixture/float\n";
 }
 
 } // namespace
@@ -71,6 +81,7 @@ std::filesystem::path sample_xplane()
     auto copy = test_folder() / "xplane";
     if (!FOLDER.has_copy) {
         std::filesystem::copy(source_dir() / "examples" / "xplane", copy, std::filesystem::copy_options::recursive);
+        write_ignore_file(copy);
         FOLDER.has_copy = true;
     }
     return copy;

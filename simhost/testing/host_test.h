@@ -43,7 +43,8 @@ std::filesystem::path binary_dir();
 // `<build>/test-output/no-test`. A death test's child process gets a folder inside its parent's.
 std::filesystem::path test_folder();
 
-// A copy of the sample X-Plane folder in test_folder(), made at the first call in a test;
+// A copy of the sample X-Plane folder in test_folder(), made at the first call in a test,
+// with Resources/plugins/qvx_ignore.txt naming "simhost/fixture/float";
 // later calls in the same test return the same copy, so a second host sees what the first
 // one left there.
 std::filesystem::path sample_xplane();

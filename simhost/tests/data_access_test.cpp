@@ -268,6 +268,7 @@ TEST_F(DataAccess, SimulatorDatarefsHaveTheTypesAndWritabilityOfDataRefsTxt)
         { "sim/aircraft/view/acf_tailnum", xplmType_Data, 1, 40 },
         { "simhost/fixture/float_double", xplmType_Float | xplmType_Double, 1, 0 },
         { "simhost/fixture/high_bit", xplmType_Float | 0x40, 0, 0 },
+        { "simhost/fixture/float_array_10", xplmType_FloatArray, 1, 10 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,6 +299,8 @@ TEST_F(DataAccess, SimulatorDatarefsHaveTheTypesAndWritabilityOfDataRefsTxt)
     EXPECT_EQ(host->dataref_text("sim/flightmodel/position/latitude"), "47.5");
     EXPECT_FALSE(host->set_dataref("sim/flightmodel/position/latitude", "north"));
     EXPECT_FALSE(host->set_dataref("sim/no/such/dataref", "1"));
+    EXPECT_EQ(host->dataref_text("simhost/fixture/float_array_10"),
+              "[0.25, 1.25, 2.25, 3.25, 4.25, 5.25, 6.25, 7.25, 8.25, 9.25]");
     ASSERT_TRUE(host->set_dataref("sim/aircraft/view/acf_tailnum", "N172SP"));
     EXPECT_EQ(host->dataref_text("sim/aircraft/view/acf_tailnum"), "N172SP");
 }

@@ -1,6 +1,7 @@
 // The clipboard service under the test's own X server, against xclip and a silent owner, and
 // the text field's Control+C and Control+V through it.
 #include "simhost/testing/host_test.h"
+#include "simhost/testing/x_server.h"
 #include "zqxp/clipboard/x11_clipboard.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/tests/gl_recorder.h"
@@ -99,59 +100,6 @@ Ran run(std::vector<std::string> argv, const std::string& input = "")
     return ran;
 }
 
-// An Xvfb of the test's own, with DISPLAY pointing at it while it runs.
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        // Nothing of the server's reaches the test's output, which must close when the test ends.
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> argv { "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24" };
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c;
-        pollfd fd { fds[0], POLLIN, 0 };
-        while (poll(&fd, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) {
-            m_display = ":" + number;
-            setenv("DISPLAY", m_display.c_str(), 1);
-        }
-    }
-    ~XServer()
-    {
-        unsetenv("DISPLAY");
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    [[nodiscard]] bool running() const { return !m_display.empty(); }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
-
 class X11Clipboard : public simhost::testing::HostTest {
 protected:
     void SetUp() override
@@ -171,7 +119,7 @@ protected:
         return run({ "xclip", "-selection", "clipboard", "-t", target, "-o" });
     }
 
-    XServer x;
+    simhost::testing::XServer x;
     testing::GlRecorder gl; // the fonts' textures and the fields' buffers
     testing::LogCapture log;
 };
