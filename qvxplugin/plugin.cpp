@@ -12,6 +12,7 @@
 #include "xplm-zq/xplm/utilities.h"
 #include "xplm/plugin/management.h"
 #include "zqxp/clipboard/clipboard.h"
+#include "zqxp/file_manager/show_file.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/open_url.h"
 #include "zqxp/paths.h"
@@ -340,11 +341,13 @@ QVXPluginWrapper::~QVXPluginWrapper()
 {
     // The object saves and lets its members go; then the clipboard service's and the URL
     // opener's helper threads are stopped and joined (the windows that used them are gone; no
-    // thread may outlive the image it runs in), and the fonts' textures are deleted while
-    // OpenGL is still loaded (gl goes after this body).
+    // thread may outlive the image it runs in), the session-bus connection of the file
+    // manager is closed, and the fonts' textures are deleted while OpenGL is still loaded
+    // (gl goes after this body).
     object.reset();
     zqxp::clipboard::release_clipboard_service();
     zqxp::open_url::release_url_opener();
+    zqxp::file_manager::release_file_manager();
     zqxp::font::release_fonts();
 }
 
