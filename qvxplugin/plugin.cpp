@@ -18,6 +18,7 @@
 #include "zqxp/paths.h"
 #include "zqxp/xplog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -28,6 +29,7 @@ namespace qvxplugin {
 
 namespace processing = xplm_zq::xplm::processing;
 namespace data_access = xplm_zq::xplm::data_access;
+using search::RefRecord;
 using search::RefRecords;
 using search::RefSource;
 using support::Result;
@@ -349,6 +351,42 @@ QVXPluginWrapper::~QVXPluginWrapper()
     zqxp::open_url::release_url_opener();
     zqxp::file_manager::release_file_manager();
     zqxp::font::release_fonts();
+}
+
+// ---- The watch list -------------------------------------------------------------------
+
+void QVXPlugin::remove_watch(const support::Shared<RefRecord>& record) const
+{
+    auto catalogue = refs->try_borrow_mut();
+    if (!catalogue) {
+        QVX_ERROR("Catalogue busy; watch list left as it was");
+        return;
+    }
+    // By identity only: RefRecords::unwatch would fall back to another record of the name.
+    const auto& list = (*catalogue)->watch_list();
+    if (std::any_of(list.begin(), list.end(), [&](const auto& watched) { return watched.same_as(record); }))
+        (void)(*catalogue)->unwatch(record);
+}
+
+void QVXPlugin::toggle_watch(const support::Shared<RefRecord>& record) const
+{
+    bool listed = false;
+    {
+        auto catalogue = refs->try_borrow_mut();
+        if (!catalogue) {
+            QVX_ERROR("Catalogue busy; watch list left as it was");
+            return;
+        }
+        const std::string name = search::record_name(record);
+        const auto& list = (*catalogue)->watch_list();
+        listed = std::any_of(list.begin(), list.end(), [&](const auto& watched) {
+            return watched.same_as(record) || search::record_name(watched) == name;
+        });
+        if (!listed)
+            (*catalogue)->watch(record);
+    }
+    if (listed)
+        remove_watch(record);
 }
 
 // ---- The per-frame loop -----------------------------------------------------------------

@@ -172,6 +172,14 @@ public:
 
     void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }
 
+    // ---- The watch list (the watch window follows it at the next frame)
+    // Takes the record itself off the watch list; a record not on it changes nothing.
+    void remove_watch(const support::Shared<search::RefRecord>& record) const;
+    // When the list holds the record or one of its name, takes the record itself off (a
+    // watched record of the other kind with the same name stays, and nothing changes);
+    // otherwise appends it.
+    void toggle_watch(const support::Shared<search::RefRecord>& record) const;
+
     // ---- what tests and later parts read
     [[nodiscard]] const support::Shared<prefs::QVXPrefs>& get_prefs() const { return prefs; }
     [[nodiscard]] const support::Shared<search::RefRecords>& catalogue() const { return *refs; }

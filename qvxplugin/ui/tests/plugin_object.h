@@ -1,0 +1,36 @@
+// A plug-in object of the tests' own, on an empty catalogue in the test's folder, for widgets
+// that hold it (weakly) and call into it. It never writes its files when released.
+#pragma once
+
+#include "qvxplugin/plugin.h"
+#include "simhost/testing/host_test.h"
+
+#include <gtest/gtest.h>
+
+namespace qvxplugin::ui::testing {
+
+inline support::Shared<QVXPlugin> make_plugin_object()
+{
+    auto scanner = ThreadedScanner::create();
+    EXPECT_TRUE(scanner) << scanner.error().full();
+    auto plugin = QVXPlugin::create(QVXPlugin::Parts {
+        .prefs_path = simhost::testing::test_folder() / "quorvex.json",
+        .prefs = {},
+        .refs = support::Shared<search::RefRecords>::make(search::RefRecords::create({})),
+        .scanner = support::Shared<ThreadedScanner>::make(std::move(*scanner)),
+        .plugin_watcher = std::nullopt,
+        .plugin_events = std::nullopt,
+        .prefs_watcher = std::nullopt,
+        .prefs_events = std::nullopt,
+    });
+    (*plugin.try_borrow_mut())->discard_on_release();
+    return plugin;
+}
+
+// The catalogue of the object.
+inline support::Shared<search::RefRecords> catalogue_of(const support::Shared<QVXPlugin>& plugin)
+{
+    return (*plugin.try_borrow())->catalogue();
+}
+
+} // namespace qvxplugin::ui::testing
