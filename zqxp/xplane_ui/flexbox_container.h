@@ -45,6 +45,8 @@ public:
     // Releases the last child; marks the layout changed even when there was none.
     void pop();
     [[nodiscard]] std::size_t child_count() const { return m_children.size(); }
+    // The child at `index` (below child_count()), in the order added.
+    [[nodiscard]] const SharedWidget& child(std::size_t index) const { return m_children.at(index).widget; }
     [[nodiscard]] const FlexboxContainerProps& props() const { return m_props; }
 
     // LayoutObject
