@@ -60,16 +60,16 @@ struct FontsGuard {
     }
 };
 
-// Start-up's read of quorvex.json, with its log lines: the record, and whether this run must
-// leave the file as it is (it could not be read, or an unparsable one could not be moved
-// aside). Temporary files of a save that a crash interrupted go first.
+// Temporary files of a save that a crash interrupted; no save of this run is under way yet.
 void remove_stale_temporary_files(const std::filesystem::path& path)
 {
     for (const auto& stale : support::remove_stale_temporary_files(path))
         QVX_INFO("Removed {}, left by a save that did not finish", stale.string());
 }
 
-std::pair<prefs::QVXPrefs, bool> load_prefs_for_start(const std::filesystem::path& path)
+} // namespace
+
+PrefsAtStart load_prefs_for_start(const std::filesystem::path& path)
 {
     remove_stale_temporary_files(path);
     QVX_TRACE("Plugin init: load prefs from {}", path.string());
@@ -91,6 +91,8 @@ std::pair<prefs::QVXPrefs, bool> load_prefs_for_start(const std::filesystem::pat
               path.string(), read.error->full());
     return { std::move(read.prefs), true };
 }
+
+namespace {
 
 // Start-up steps 5 to 21; what is built is released in reverse order on a failure.
 Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::LoadedGlFunctions gl)

@@ -122,6 +122,16 @@ struct Intake {
     search::AddProgress batch_progress;
 };
 
+// Start-up's read of quorvex.json (steps 6 and 7), with its log lines: leftover temporary
+// files of an interrupted save removed, then the record as read, or the fallback record.
+struct PrefsAtStart {
+    prefs::QVXPrefs prefs;
+    // The file could not be read (or, unparsable, could not be moved aside): this run leaves
+    // it as it is and saves no preferences.
+    bool keep_file = false;
+};
+[[nodiscard]] PrefsAtStart load_prefs_for_start(const std::filesystem::path& path);
+
 class QVXPlugin {
 public:
     // What start-up built before the object (steps 1 to 14).

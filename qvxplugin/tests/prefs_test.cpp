@@ -3,6 +3,7 @@
 #include "qvxplugin/prefs/prefs.h"
 
 #include "qvxplugin/prefs/json.h"
+#include "qvxplugin/plugin.h"
 
 #include "simhost/testing/host_test.h"
 #include "support/testing/unwritable_folder.h"
@@ -477,6 +478,49 @@ TEST(PrefsFile, StartupReportsAFileThatCannotBeReadAsUnreadable)
     std::filesystem::remove_all(path);
     write_text(path, good);
     EXPECT_EQ(read_prefs_at_startup(path).state, PrefsFileState::Read) << "the same file, once it can be read";
+}
+
+// Start-up's read as the plug-in makes it: both of its lines carry the plug-in's target, only
+// a file that was read and does not parse is moved aside, and one that could not be read
+// stays where it is and is kept from this run's saves.
+TEST(PrefsFile, ThePluginsStartupReadDecidesWhatHappensToTheFile)
+{
+    zqxp::testing::LogCapture log;
+    const auto folder = simhost::testing::test_folder();
+    const auto path = folder / "quorvex.json";
+    const auto aside = folder / "quorvex.json.unreadable";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string error; // the ERROR line after "Error loading prefs from <path>: "; none when empty
+        bool keep_file;
+        bool set_aside;
+    };
+    const Case cases[] = {
+        { "a good file", [&] { write_text(path, "{}"); }, "", false, false },
+        { "no file", [] {}, "Unable to read file: No such file or directory", false, false },
+        { "a file that does not parse", [&] { write_text(path, "{"); }, "EOF while parsing an object", false, true },
+        { "a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+          "Unable to read file: Not a regular file; the file is left as it is, and this run does not save the preferences",
+          true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        c.make();
+        log.clear();
+        const auto read = qvxplugin::load_prefs_for_start(path);
+        EXPECT_EQ(read.keep_file, c.keep_file);
+        EXPECT_EQ(std::filesystem::exists(aside), c.set_aside);
+        EXPECT_EQ(log.target_of("Plugin init: load prefs from " + path.string()), "qvxplugin::plugin");
+        if (c.error.empty()) {
+            EXPECT_EQ(log.count("ERROR"), 0);
+            continue;
+        }
+        EXPECT_TRUE(log.contains("ERROR - Error loading prefs from " + path.string() + ": " + c.error)) << log.all().back();
+        EXPECT_EQ(log.target_of("Error loading prefs from"), "qvxplugin::plugin");
+    }
 }
 
 TEST(PrefsFile, StartupReadsAGoodFileAsWritten)
