@@ -449,17 +449,15 @@ TEST_F(CatalogueTest, LastRunFiles)
     EXPECT_EQ(read(datarefs), "qvx_test/B_upper\nqvx_test/a_deprecated\nqvx_test/both\n");
     EXPECT_EQ(read(commands), "qvx_test/a_command\nqvx_test/both\n");
 
-    // A folder that takes no new file keeps both old files whole.
+    // A folder that takes no new file: both files are written in place, as a plain save would.
     (void)catalogue.add(Names { "simhost/fixture/int" }, FILE_SOURCE);
     support::testing::UnwritableFolder unwritable(folder);
     if (!unwritable)
         GTEST_SKIP() << unwritable.why_not();
     const auto saved = catalogue.save_to_file(datarefs, commands);
     unwritable.release();
-    ASSERT_FALSE(saved.has_value());
-    EXPECT_NE(saved.error().full().find("Unable to create file: " + commands.string()), std::string::npos)
-        << saved.error().full();
-    EXPECT_EQ(read(datarefs), "qvx_test/B_upper\nqvx_test/a_deprecated\nqvx_test/both\n");
+    ASSERT_TRUE(saved.has_value()) << saved.error().full();
+    EXPECT_EQ(read(datarefs), "qvx_test/B_upper\nqvx_test/a_deprecated\nqvx_test/both\nsimhost/fixture/int\n");
     EXPECT_EQ(read(commands), "qvx_test/a_command\nqvx_test/both\n");
 }
 
