@@ -340,12 +340,15 @@ TEST(Report, LaysOutEntriesLikeTheLog)
         {.position = text.data() + 17, .type = ReportEntry::Type::Label, .label = "lines"},
         {.position = text.data() + 11, .type = ReportEntry::Type::Expected, .expected = '#'},
         {.position = text.data() + text.size(), .type = ReportEntry::Type::Expected, .expected = '#'},
+        {.position = text.data() + text.size(), .type = ReportEntry::Type::Label, .label = "footer"},
     };
+    // At the very end of the text no line is quoted: there is nothing left to point at.
     EXPECT_EQ(render_report(text, entries),
               "0: at line 5, in Eof:\nBOGUS 1\n^\n\n"
               "1: at line 5, in lines:\nBOGUS 1\n      ^\n\n"
               "2: at line 5:\nBOGUS 1\n^\nexpected '#', found B\n\n"
-              "3: at line 6:\n\n^\nexpected '#', got end of input\n\n");
+              "3: expected '#', got empty input\n\n"
+              "4: in footer, got empty input\n\n");
 
     const ReportEntry at_start[] = {
         {.position = nullptr, .type = ReportEntry::Type::Kind, .kind = ErrorKind::Tag},

@@ -129,10 +129,10 @@ TEST(Obj8Report, GoldenReports)
          "Error parsing file:\n"
          "0: in Tag, got empty input\n\n"
          "1: in Alt, got empty input\n\n"},
-        {"failure at the end of a non-empty text quotes its last line",
+        {"an entry at the very end of a non-empty text says it got empty input; the others quote their line",
          obj_file("TRIS 0 3\nLINES"),
          "Error parsing file:\n"
-         "0: at line 6, in Space:\nLINES\n     ^\n\n"
+         "0: in Space, got empty input\n\n"
          "1: at line 6, in lines:\nLINES\n^\n\n"
          "2: at line 6, in geometry:\nLINES\n^\n\n"
          "3: at line 6, in geometry:\nLINES\n^\n\n"},

@@ -530,6 +530,12 @@ TEST(PssReport, GoldenReports)
          "0: at line 5, in Tag:\nDATAREFS 2\n^\n\n"
          "1: at line 5, in footer:\nDATAREFS 2\n^\n\n"
          "2: at line 1, in pss:\nA\n^\n\n"},
+        {"a missing footer at the very end, after the last line feed: no empty line quoted",
+         HEADER + "TEXTURE a.png\n",
+         "Error parsing file:\n"
+         "0: in Tag, got empty input\n\n"
+         "1: in footer, got empty input\n\n"
+         "2: at line 1, in pss:\nA\n^\n\n"},
         {"a committed failure names its block", pss_file("TEXTURE a.png\nEMITTER\nNAME e\nEMIT_MODE PULSE\n"),
          "Error parsing file:\n"
          "0: at line 7, in Tag:\nEMIT_MODE PULSE\n          ^\n\n"

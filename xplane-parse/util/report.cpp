@@ -76,6 +76,14 @@ std::string_view entry_name(const ReportEntry& entry)
     return entry.type == ReportEntry::Type::Label ? entry.label : kind_name(entry.kind);
 }
 
+// An entry with no input left at its place: at the end of the text, or in an empty one.
+std::string empty_input(std::size_t i, const ReportEntry& entry)
+{
+    if (entry.type == ReportEntry::Type::Expected)
+        return fmt::format("{}: expected '{}', got empty input\n\n", i, printable(entry.expected));
+    return fmt::format("{}: in {}, got empty input\n\n", i, entry_name(entry));
+}
+
 // Where an entry stands in a non-empty text.
 struct Place {
     std::size_t offset;      // of the entry, clamped into the text
@@ -138,13 +146,8 @@ std::string render_report(std::string_view text, std::span<const ReportEntry> en
 {
     std::string out;
     if (text.empty()) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const ReportEntry& entry = entries[i];
-            if (entry.type == ReportEntry::Type::Expected)
-                out += fmt::format("{}: expected '{}', got empty input\n\n", i, printable(entry.expected));
-            else
-                out += fmt::format("{}: in {}, got empty input\n\n", i, entry_name(entry));
-        }
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            out += empty_input(i, entries[i]);
         return out;
     }
 
@@ -152,16 +155,17 @@ std::string render_report(std::string_view text, std::span<const ReportEntry> en
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ReportEntry& entry = entries[i];
         const Place& place = places[i];
+        if (place.offset == text.size()) {
+            // Nothing is left to point at: quoting the last line (empty after a final line
+            // break) would only show a caret under nothing.
+            out += empty_input(i, entry);
+            continue;
+        }
         const QuotedLine quoted = quote(place.line, place.offset - place.line_begin + 1);
         const std::string caret = std::string(quoted.caret_column - 1, ' ') + "^";
         if (entry.type == ReportEntry::Type::Expected) {
-            const std::string_view rest = text.substr(place.offset);
-            if (rest.empty())
-                out += fmt::format("{}: at line {}:\n{}\n{}\nexpected '{}', got end of input\n\n", i,
-                                   place.line_number, quoted.text, caret, printable(entry.expected));
-            else
-                out += fmt::format("{}: at line {}:\n{}\n{}\nexpected '{}', found {}\n\n", i, place.line_number,
-                                   quoted.text, caret, printable(entry.expected), character_at(rest));
+            out += fmt::format("{}: at line {}:\n{}\n{}\nexpected '{}', found {}\n\n", i, place.line_number,
+                               quoted.text, caret, printable(entry.expected), character_at(text.substr(place.offset)));
         } else {
             out += fmt::format("{}: at line {}, in {}:\n{}\n{}\n\n", i, place.line_number, entry_name(entry),
                                quoted.text, caret);

@@ -6,9 +6,10 @@
 //     <the line>
 //     <caret under the entry's column>
 //
-// followed by a blank line; an expected character adds "expected '<c>', found <char>" (or
-// "got end of input") after the caret. For an empty text an entry is one line:
-// "<i>: in <kind or label>, got empty input" or "<i>: expected '<c>', got empty input".
+// followed by a blank line; an expected character adds "expected '<c>', found <char>" after
+// the caret. An entry with no input left, in an empty text or at the very end of one, is
+// one line: "<i>: in <kind or label>, got empty input" or "<i>: expected '<c>', got empty
+// input".
 //
 // The quoted line is file text going into a log: control bytes are replaced (tabs by a
 // space, so the caret stays aligned; others by "?", so a NUL cannot cut the warning short)
