@@ -135,7 +135,7 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
             continue;
         }
         for (auto& result : *results)
-            (void)refs.add(result.names, result.source.to_ref_source());
+            (void)refs.add(result.names, to_ref_source(result.source));
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scan_start);
     QVX_TRACE("Initial scan completed in {}ms", elapsed.count());

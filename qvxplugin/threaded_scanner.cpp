@@ -42,7 +42,7 @@ void fill_request(const ScanMessageType& request, const std::string& description
             std::vector<ResultsMessageType> converted;
             converted.reserve(found.size());
             for (auto& result : found)
-                converted.push_back({ std::move(result.names), result.source.to_ref_source() });
+                converted.push_back({ std::move(result.names), to_ref_source(result.source) });
             return converted;
         });
         if (!batches) {
@@ -57,6 +57,41 @@ void fill_request(const ScanMessageType& request, const std::string& description
 }
 
 } // namespace
+
+search::RefSource to_ref_source(const qvxscan::scan::ScanActionSource& source)
+{
+    using search::RefSource;
+    using S = qvxscan::scan::ScanActionSource;
+    const auto modifier = [](qvxscan::scan::keyboard::KeyModifier m) {
+        switch (m) {
+        case qvxscan::scan::keyboard::KeyModifier::Shift: return search::KeyModifier::Shift;
+        case qvxscan::scan::keyboard::KeyModifier::Option: return search::KeyModifier::Option;
+        case qvxscan::scan::keyboard::KeyModifier::Control: return search::KeyModifier::Control;
+        }
+        return search::KeyModifier::Shift; // not reached: every modifier is named above
+    };
+    return std::visit(
+        support::Overloaded {
+            [](const S::IgnoreBuiltin&) -> RefSource { return RefSource::IgnoreBuiltin {}; },
+            [](const S::File& s) -> RefSource { return RefSource::File { s.path }; },
+            [](const S::DeprecatedDatarefList& s) -> RefSource { return RefSource::DeprecatedDatarefList { s.path }; },
+            [](const S::IgnoreList& s) -> RefSource { return RefSource::IgnoreList { s.path }; },
+            [&](const S::XplaneKeyBinding& s) -> RefSource {
+                std::vector<search::KeyModifier> modifiers;
+                modifiers.reserve(s.modifiers.size());
+                for (const auto m : s.modifiers)
+                    modifiers.push_back(modifier(m));
+                return RefSource::XplaneKeyBinding { s.path, std::move(modifiers), s.key };
+            },
+            [](const S::JoystickAxis& s) -> RefSource { return RefSource::XplaneJoystickAxisBinding { s.path }; },
+            [](const S::JoystickButton& s) -> RefSource { return RefSource::XplaneJoystickButtonBinding { s.path }; },
+            [](const S::Obj8& s) -> RefSource { return RefSource::Obj8 { s.path, s.source }; },
+            [](const S::Snd& s) -> RefSource { return RefSource::Snd { s.path, s.event }; },
+            [](const S::PssEmitter& s) -> RefSource { return RefSource::PssEmitter { s.path, s.emitter }; },
+            [](const S::PssFile& s) -> RefSource { return RefSource::PssFile { s.path }; },
+        },
+        source.value);
+}
 
 std::string ScanMessageType::description() const
 {

@@ -81,6 +81,12 @@ struct ResultsMessageType {
     search::RefSource source;
 };
 
+// The catalogue's source for where a scan found names: each kind onto the RefSource kind of
+// the same name (the joystick kinds onto XplaneJoystickAxisBinding and
+// XplaneJoystickButtonBinding), its payload carried over unchanged. The start-up scan uses
+// it too.
+[[nodiscard]] search::RefSource to_ref_source(const qvxscan::scan::ScanActionSource& source);
+
 // Plans a request with its planner: the two list planners, plan_xplane_scan,
 // plan_fly_with_lua, plan_plugin_scan, plan_aircraft_scan; the single action
 // LoadInternalList for that request. Quit has no plan (an empty one).

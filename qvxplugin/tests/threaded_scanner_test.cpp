@@ -222,6 +222,37 @@ TEST_F(ThreadedScannerTest, FailuresSkipOnlyTheirRequestOrAction)
               }));
 }
 
+// The scan's plain sources reach the catalogue with every payload; the modifiers by name,
+// since the two enumerations number them differently.
+TEST(ScanSourceConversion, EveryPayloadReachesTheCatalogueSource)
+{
+    using S = qvxscan::scan::ScanActionSource;
+    using M = qvxscan::scan::keyboard::KeyModifier;
+    using K = search::KeyModifier;
+    using O = xplane_parse::obj::Obj8RefSourceOwned;
+    const fs::path p = "/x/f";
+    const O manip { O::ManipulatorDataref { "Flaps" } };
+    const std::vector<std::pair<S, RefSource>> cases = {
+        { S::IgnoreBuiltin {}, RefSource::IgnoreBuiltin {} },
+        { S::File { p }, RefSource::File { p } },
+        { S::DeprecatedDatarefList { p }, RefSource::DeprecatedDatarefList { p } },
+        { S::IgnoreList { p }, RefSource::IgnoreList { p } },
+        { S::XplaneKeyBinding { p, { M::Shift, M::Option, M::Control }, "F1" },
+          RefSource::XplaneKeyBinding { p, { K::Shift, K::Option, K::Control }, "F1" } },
+        { S::XplaneKeyBinding { p, { M::Option }, "b" }, RefSource::XplaneKeyBinding { p, { K::Option }, "b" } },
+        { S::JoystickAxis { p }, RefSource::XplaneJoystickAxisBinding { p } },
+        { S::JoystickButton { p }, RefSource::XplaneJoystickButtonBinding { p } },
+        { S::Obj8 { p, manip }, RefSource::Obj8 { p, manip } },
+        { S::Snd { p, "/engine" }, RefSource::Snd { p, "/engine" } },
+        { S::PssEmitter { p, "exhaust" }, RefSource::PssEmitter { p, "exhaust" } },
+        { S::PssFile { p }, RefSource::PssFile { p } },
+    };
+    for (const auto& [source, expected] : cases) {
+        SCOPED_TRACE(debug_text(expected));
+        EXPECT_EQ(to_ref_source(source), expected);
+    }
+}
+
 // Releasing lets the running request finish and drops the two queued behind it.
 TEST_F(ThreadedScannerTest, ReleaseDropsQueuedRequests)
 {

@@ -15,8 +15,6 @@
 
 namespace qvxscan::scan {
 
-namespace search = qvxplugin::search;
-
 namespace {
 
 using Results = support::Result<std::vector<ScanResult>>;
@@ -136,32 +134,6 @@ Results run_unguarded(const ScanAction& action)
 support::Result<std::vector<ScanResult>> ScanAction::run() const
 {
     return guarded("Scan action", [&] { return run_unguarded(*this); });
-}
-
-bool ScanActionSource::operator==(const ScanActionSource& other) const
-{
-    // The mapping onto RefSource keeps every field and tells every kind apart.
-    return value.index() == other.value.index() && to_ref_source() == other.to_ref_source();
-}
-
-search::RefSource ScanActionSource::to_ref_source() const
-{
-    using search::RefSource;
-    return std::visit(
-        support::Overloaded {
-            [](const IgnoreBuiltin&) -> RefSource { return RefSource::IgnoreBuiltin {}; },
-            [](const File& s) -> RefSource { return RefSource::File { s.path }; },
-            [](const DeprecatedDatarefList& s) -> RefSource { return RefSource::DeprecatedDatarefList { s.path }; },
-            [](const IgnoreList& s) -> RefSource { return RefSource::IgnoreList { s.path }; },
-            [](const XplaneKeyBinding& s) -> RefSource { return RefSource::XplaneKeyBinding { s.path, s.modifiers, s.key }; },
-            [](const JoystickAxis& s) -> RefSource { return RefSource::XplaneJoystickAxisBinding { s.path }; },
-            [](const JoystickButton& s) -> RefSource { return RefSource::XplaneJoystickButtonBinding { s.path }; },
-            [](const Obj8& s) -> RefSource { return RefSource::Obj8 { s.path, s.source }; },
-            [](const Snd& s) -> RefSource { return RefSource::Snd { s.path, s.event }; },
-            [](const PssEmitter& s) -> RefSource { return RefSource::PssEmitter { s.path, s.emitter }; },
-            [](const PssFile& s) -> RefSource { return RefSource::PssFile { s.path }; },
-        },
-        value);
 }
 
 bool ScanAction::operator==(const ScanAction& other) const

@@ -4,20 +4,20 @@
 // `ScanAction`s; its caller runs them one after the other, in plan order. Each action reads
 // one file (or the built-in ignore list, or the names it carries) and returns `ScanResult`
 // batches, each with the one place its names were found. The caller turns each batch's
-// `ScanActionSource` into the catalogue's `RefSource` with `to_ref_source` and adds the
-// names: the scanner thread by way of its result channel, the start-up scan directly.
+// `ScanActionSource` into a source of its own (the plug-in: the catalogue's `RefSource`,
+// qvxplugin/threaded_scanner.h) and adds the names: the scanner thread by way of its result
+// channel, the start-up scan directly.
 //
 //     for (const ScanAction& action : QVX_TRY(plan::xplane::plan_xplane_scan(root)))
 //         if (auto results = action.run())
 //             for (ScanResult& result : *results)
-//                 refs.add(std::move(result.names), result.source.to_ref_source());
+//                 refs.add(std::move(result.names), to_ref_source(result.source));
 //
 // Actions and results are plain values that own their paths and texts; nothing refers back
 // into a scanned file. Running an action twice reads its file twice.
 #pragma once
 
-#include "qvxplugin/search/key_modifier.h"
-#include "qvxplugin/search/ref_source.h"
+#include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/path_text.h"
 #include "support/error.h"
 #include "xplane-parse/obj/ref_source.h"
@@ -31,37 +31,61 @@
 
 namespace qvxscan::scan {
 
-// Where the names of one batch were found. Each kind maps onto the catalogue's RefSource
-// kind of the same name (the joystick kinds onto XplaneJoystickAxisBinding and
-// XplaneJoystickButtonBinding), its payload carried over unchanged.
+// Where the names of one batch were found. A plain description, each kind with what its
+// user needs to see where a name came from; the plug-in maps each onto the catalogue's
+// source kind of the same name.
 struct ScanActionSource {
     using Path = std::filesystem::path;
 
     // The kinds, in tag order.
-    struct IgnoreBuiltin { };                   // the built-in ignore list
-    struct File { Path path; };                 // a list or binary file, or a parse fall-back
-    struct DeprecatedDatarefList { Path path; }; // X-Plane's DataRefs.txt, its deprecated lines
-    struct IgnoreList { Path path; };           // an ignore file
+    struct IgnoreBuiltin {                      // the built-in ignore list
+        bool operator==(const IgnoreBuiltin&) const = default;
+    };
+    struct File {                               // a list or binary file, or a parse fall-back
+        Path path;
+        bool operator==(const File&) const = default;
+    };
+    struct DeprecatedDatarefList {              // X-Plane's DataRefs.txt, its deprecated lines
+        Path path;
+        bool operator==(const DeprecatedDatarefList&) const = default;
+    };
+    struct IgnoreList {                         // an ignore file
+        Path path;
+        bool operator==(const IgnoreList&) const = default;
+    };
     struct XplaneKeyBinding {                   // one key binding of X-Plane's key preferences
         Path path;
-        std::vector<qvxplugin::search::KeyModifier> modifiers; // Shift, Option, Control order
+        std::vector<keyboard::KeyModifier> modifiers; // Shift, Option, Control order
         std::string key;
+        bool operator==(const XplaneKeyBinding&) const = default;
     };
-    struct JoystickAxis { Path path; };         // one axis binding of the joystick preferences
-    struct JoystickButton { Path path; };       // one button binding
+    struct JoystickAxis {                       // one axis binding of the joystick preferences
+        Path path;
+        bool operator==(const JoystickAxis&) const = default;
+    };
+    struct JoystickButton {                     // one button binding
+        Path path;
+        bool operator==(const JoystickButton&) const = default;
+    };
     struct Obj8 {                               // a reference of an object file
         Path path;
         xplane_parse::obj::Obj8RefSourceOwned source;
+        bool operator==(const Obj8&) const = default;
     };
     struct Snd {                                // a sound attachment that refers to the names
         Path path;
         std::string event;
+        bool operator==(const Snd&) const = default;
     };
     struct PssEmitter {                         // the DATAREFS list of a named emitter
         Path path;
         std::string emitter;
+        bool operator==(const PssEmitter&) const = default;
     };
-    struct PssFile { Path path; };              // the file's own list, and names without emitter
+    struct PssFile {                            // the file's own list, and names without emitter
+        Path path;
+        bool operator==(const PssFile&) const = default;
+    };
 
     using Variant = std::variant<IgnoreBuiltin, File, DeprecatedDatarefList, IgnoreList, XplaneKeyBinding,
                                  JoystickAxis, JoystickButton, Obj8, Snd, PssEmitter, PssFile>;
@@ -74,9 +98,7 @@ struct ScanActionSource {
     {
     }
 
-    bool operator==(const ScanActionSource& other) const;
-
-    [[nodiscard]] qvxplugin::search::RefSource to_ref_source() const;
+    bool operator==(const ScanActionSource&) const = default;
 };
 
 // One batch: names in the order found (perhaps none) and where they were found.

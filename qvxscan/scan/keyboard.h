@@ -6,8 +6,9 @@
 // OPTION and CTRL.
 #pragma once
 
-#include "qvxplugin/search/key_modifier.h"
 #include "support/error.h"
+
+#include <cstdint>
 
 #include <filesystem>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace qvxscan::scan::keyboard {
 
-using qvxplugin::search::KeyModifier;
+// A modifier word of the file, in the order a binding lists them.
+enum class KeyModifier : std::uint8_t { Shift, Option, Control };
 
 struct KeyboardAssignment {
     std::string command;

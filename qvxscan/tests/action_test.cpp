@@ -1,5 +1,5 @@
-// What each scan action gives: how many batches, in which order, with which source; its
-// description; and the mapping of its sources onto the catalogue's.
+// What each scan action gives: how many batches, in which order, with which source; and its
+// description.
 #include "qvxscan/scan/action.h"
 #include "qvxscan/tests/action_printing.h"
 #include "qvxscan/tests/scan_test_support.h"
@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::literals;
 using O = xplane_parse::obj::Obj8RefSourceOwned;
 using S = ScanActionSource;
-using qvxplugin::search::KeyModifier;
-using qvxplugin::search::RefSource;
+using keyboard::KeyModifier;
 using testing::write_file;
 
 constexpr std::string_view OBJ = R"(I
@@ -226,30 +225,6 @@ TEST(ScanActionDescription, Texts)
     };
     for (const auto& [action, text] : cases)
         EXPECT_EQ(action.description(), text);
-}
-
-TEST(ScanActionSourceTest, EveryPayloadReachesTheCatalogueSource)
-{
-    const fs::path p = "/x/f";
-    const O manip { O::ManipulatorDataref { "Flaps" } };
-    const std::vector<std::pair<ScanActionSource, RefSource>> cases = {
-        { S::IgnoreBuiltin {}, RefSource::IgnoreBuiltin {} },
-        { S::File { p }, RefSource::File { p } },
-        { S::DeprecatedDatarefList { p }, RefSource::DeprecatedDatarefList { p } },
-        { S::IgnoreList { p }, RefSource::IgnoreList { p } },
-        { S::XplaneKeyBinding { p, { KeyModifier::Shift, KeyModifier::Option }, "F1" },
-          RefSource::XplaneKeyBinding { p, { KeyModifier::Shift, KeyModifier::Option }, "F1" } },
-        { S::JoystickAxis { p }, RefSource::XplaneJoystickAxisBinding { p } },
-        { S::JoystickButton { p }, RefSource::XplaneJoystickButtonBinding { p } },
-        { S::Obj8 { p, manip }, RefSource::Obj8 { p, manip } },
-        { S::Snd { p, "/engine" }, RefSource::Snd { p, "/engine" } },
-        { S::PssEmitter { p, "exhaust" }, RefSource::PssEmitter { p, "exhaust" } },
-        { S::PssFile { p }, RefSource::PssFile { p } },
-    };
-    for (const auto& [source, expected] : cases) {
-        SCOPED_TRACE(debug_text(expected));
-        EXPECT_EQ(source.to_ref_source(), expected);
-    }
 }
 
 } // namespace
