@@ -131,7 +131,11 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
     for (const auto& action : qvxscan::plan::initial::plan_initial_scan(folder)) {
         auto results = action.run();
         if (!results) {
-            QVX_ERROR("Error scanning: {}", results.error().full());
+            // The reader's error says what is wrong, not where: the user must learn which
+            // of the files to mend.
+            const auto* file = action.path();
+            QVX_ERROR("Error scanning {}: {}", file ? qvxscan::scan::path_text(*file) : action.description(),
+                      results.error().full());
             continue;
         }
         for (auto& result : *results)

@@ -300,6 +300,17 @@ INSTANTIATE_TEST_SUITE_P(
                     { "Plugin init: scanner init", "Plugin init: done" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A list the start-up scan cannot read is named in its ERROR line, and the start goes on.
+TEST_F(PluginTest, AStartUpScanErrorNamesItsFile)
+{
+    const auto ignore = sample_xplane() / "Resources" / "plugins" / "qvx_ignore.txt";
+    write_file(ignore, "sim/a/b\n\xff\n");
+    start(TRACE_PREFS);
+    EXPECT_TRUE(started());
+    EXPECT_TRUE(host->log_contains("Quorvex:ERROR - Error scanning " + ignore.string() + ": Not valid UTF-8 text"))
+        << host->log_text();
+}
+
 TEST_F(PluginTest, IdentityIsChosenOnceAndYieldsToTheRealDataRefEditor)
 {
     start(R"({ "impersonate_dre": true })");

@@ -153,6 +153,18 @@ bool ScanAction::operator==(const ScanAction& other) const
         value);
 }
 
+const ScanAction::Path* ScanAction::path() const
+{
+    return std::visit(
+        []<typename Kind>(const Kind& kind) -> const Path* {
+            if constexpr (requires { kind.path; })
+                return &kind.path;
+            else
+                return nullptr;
+        },
+        value);
+}
+
 std::string ScanAction::description() const
 {
     return std::visit(

@@ -149,6 +149,9 @@ struct ScanAction {
     // without emitter one batch for all. Never throws: a failure to allocate becomes an error.
     [[nodiscard]] support::Result<std::vector<ScanResult>> run() const;
 
+    // The file the action reads; none for the built-in list and for names it carries.
+    [[nodiscard]] const Path* path() const;
+
     // What the action does, for the scanner's log lines: "Scan file as binary: /x/lin.xpl",
     // "Load internal list", "Scan ignore list (3 items)".
     [[nodiscard]] std::string description() const;

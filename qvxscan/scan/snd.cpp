@@ -8,14 +8,32 @@
 namespace qvxscan::scan::snd {
 namespace {
 
-// Commands are trimmed too: the pairs do not say which is which, and no command name ends
-// in an array index.
+bool names_a_command(const xplane_parse::snd::SndFileAttachmentDirective& directive)
+{
+    using D = xplane_parse::snd::SndFileAttachmentDirective;
+    return std::holds_alternative<D::EventCmndDown>(directive.value) ||
+        std::holds_alternative<D::EventCmndUp>(directive.value) ||
+        std::holds_alternative<D::EventCmndHoldCue>(directive.value) ||
+        std::holds_alternative<D::EventCmndHoldStop>(directive.value);
+}
+
+// The references in the parser's order (SndFile::get_datarefs_and_commands), walked here
+// because only a condition's dataref may end in an array index that the simulator's name
+// lacks: a command is taken as written, whatever it ends in.
 support::Result<std::vector<SndRef>> parse(std::string_view text)
 {
     const auto file = QVX_TRY(xplane_parse::snd::SndFile::parse_or_error(text));
-    auto refs = file.get_datarefs_and_commands();
-    for (auto& ref : refs)
-        ref.name = std::string(xplane_parse::obj::dataref_trim_array(ref.name));
+    std::vector<SndRef> refs;
+    for (const auto& attachment : file.attachments) {
+        for (const auto& directive : attachment.directives) {
+            const auto name = directive.referenced_name();
+            if (!name)
+                continue;
+            refs.push_back({ .attachment = attachment.name.text(),
+                             .name = std::string(names_a_command(directive) ? *name
+                                                                            : xplane_parse::obj::dataref_trim_array(*name)) });
+        }
+    }
     return refs;
 }
 

@@ -36,6 +36,7 @@ BEGIN_SOUND_ATTACHMENT
 EVENT_NAME /engine/start
 EVENT_START_COND sim/flightmodel2/engines/starter_is_running[0] == 1
 EVENT_CMND_DOWN sim/starters/engage_starter_1
+EVENT_CMND_UP sim/starters/engage_starter[1]
 END_SOUND_ATTACHMENT
 )";
 
@@ -63,6 +64,7 @@ TEST(PssScan, EmittersThenTheFileList)
     EXPECT_TRUE(log.lines().empty());
 }
 
+// A condition's dataref loses its array index; a command keeps whatever it ends in.
 TEST(SndScan, AttachmentsAndTheirNames)
 {
     const auto scan = snd::scan_snd_file_for_dataref_strings(write_file("engine.snd", ENGINE));
@@ -70,6 +72,7 @@ TEST(SndScan, AttachmentsAndTheirNames)
     const std::vector<snd::SndRef> expected {
         { "/engine/start", "sim/flightmodel2/engines/starter_is_running" },
         { "/engine/start", "sim/starters/engage_starter_1" },
+        { "/engine/start", "sim/starters/engage_starter[1]" },
     };
     EXPECT_EQ(*scan, snd::SndScan { snd::SndScan::Parsed { expected } });
 }
