@@ -1,6 +1,6 @@
 // The scanners over generated inputs of realistic size.
 //
-//     scan_bench [--binary-mb N] [--repeat R] [--write-binary PATH]
+//     scan_bench [--binary-mb N] [--repeat R] [--write-binary PATH] [--aircraft-mb A] [--stop-rounds S]
 //
 // - Binary scan: about N MB (200 by default) of mixed bytes (machine-code-like noise, C
 //   strings, dataref and command names, paths) scanned in memory and from a file, beside a
@@ -9,6 +9,17 @@
 // - List files: a 5,000-line DataRefs.txt read whole and for its deprecated lines.
 // - Key and joystick bindings: a key file of 400 lines and a joystick file with 3,200
 //   button lines (and its axes).
+// - The plug-in's stop while a large aircraft is scanned (built with quorvex.xpl and the
+//   substitute host): an aircraft of about A MB (250 by default: object files of a few MB
+//   each, which are parsed, and a plug-in binary, which is scanned as bytes) beside the
+//   sample aircraft. quorvex.xpl is loaded, its first frame queues the full and the
+//   aircraft scans, and after a delay of frames it is unloaded (XPluginDisable,
+//   XPluginStop): the time of the unload, over S rounds (8 by default) with delays spread
+//   over the scan, against the unload once every scan is done (idle). The goal is the stop
+//   during the scan within 2 times the idle one, medians against each other; the aircraft's
+//   scan alone is what a stop used to wait for. Only rounds whose scan was still running
+//   count ("Worker stopped during request" in the log). Before that, the scanner thread's
+//   release by itself, idle and during the aircraft's scan.
 // Times are the best of R rounds; ratios the median of the rounds' ratios. --write-binary
 // only writes the generated binary to PATH, for a profiler run of its own.
 #include "qvxscan/scan/file.h"
@@ -16,6 +27,12 @@
 #include "qvxscan/scan/keyboard.h"
 #include "qvxscan/scan/list.h"
 #include "support/regular_file.h"
+
+#if defined(QUORVEX_XPL)
+#include "qvxplugin/threaded_scanner.h"
+#include "qvxscan/plan/aircraft.h"
+#include "simhost/host.h"
+#endif
 
 #include <fmt/format.h>
 
@@ -27,11 +44,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
+
+#if defined(QUORVEX_XPL)
+// The plug-in loaded; --xpl names a copy, so that a long run survives a rebuild.
+static std::filesystem::path xpl = QUORVEX_XPL;
+#endif
 
 namespace {
 
@@ -254,11 +278,238 @@ bool key_file(int repeat)
     return found == 400;
 }
 
+#if defined(QUORVEX_XPL)
+
+// An OBJ8 file of about `bytes`: mostly geometry, with animations and manipulators that name
+// datarefs and commands, as an aircraft's cockpit objects do.
+std::string object_file(Random& random, std::size_t bytes)
+{
+    std::string out = "I\n800\nOBJ\n\nTEXTURE cockpit.png\n";
+    while (out.size() < bytes) {
+        for (int i = 0; i < 200; ++i)
+            out += fmt::format("VT {} {} {} 0 1 0 0.{} 0.{}\n", random.below(100), random.below(100), random.below(100),
+                               random.below(1000), random.below(1000));
+        out += "ANIM_begin\nANIM_rotate 0 1 0 0 90 0 1 " + name_like(random) + "\n";
+        out += "ATTR_manip_command hand " + name_like(random) + " Press\nANIM_end\n";
+    }
+    return out;
+}
+
+struct ReleaseTimes {
+    std::vector<double> seconds;
+    bool every_one_stopped_a_scan = true;
+};
+
+class StopBench {
+public:
+    explicit StopBench(double aircraft_mb)
+    {
+        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+        std::filesystem::remove_all(work());
+        std::filesystem::create_directories(work());
+        std::filesystem::copy(std::filesystem::path(source ? source : ".") / "examples" / "xplane", xplane(),
+                              std::filesystem::copy_options::recursive);
+        // Three fifths object files of about 4 MB, the rest one plug-in binary.
+        const auto aircraft = xplane() / "Aircraft" / "Laminar Research" / "Cessna 172 SP";
+        const std::size_t total = static_cast<std::size_t>(aircraft_mb * 1024 * 1024);
+        const std::size_t objects = total * 3 / 5;
+        const std::size_t each = std::min<std::size_t>(objects, 4 << 20);
+        std::filesystem::create_directories(aircraft / "objects" / "bench");
+        Random random;
+        for (std::size_t i = 0, written = 0; written < objects; ++i) {
+            const std::string text = object_file(random, each);
+            write(aircraft / "objects" / "bench" / fmt::format("part_{}.obj", i), text);
+            written += text.size();
+        }
+        std::filesystem::create_directories(aircraft / "plugins" / "bench" / "64");
+        write(aircraft / "plugins" / "bench" / "64" / "lin.xpl", mixed_binary(total - objects));
+
+        simhost::HostConfig config;
+        config.xplane_folder = xplane();
+        config.log_folder = work();
+        m_host = std::make_unique<simhost::Host>(std::move(config));
+    }
+
+    ~StopBench()
+    {
+        m_host.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(work(), ignored);
+    }
+
+    // The full scan from the first frame to its end, and the unload after it.
+    std::pair<double, double> idle_round()
+    {
+        const auto id = load();
+        const auto start = Clock::now();
+        const auto done = m_host->run_until([&] { return scan_done(); }, 1000000, "the aircraft scan",
+                                            simhost::Pacing::RealTime);
+        if (!done) {
+            fmt::print("  ERROR: {}\n", done.error().full());
+            std::exit(1);
+        }
+        const double scan = std::chrono::duration<double>(Clock::now() - start).count();
+        return { scan, seconds([&] { m_host->unload_plugin(id); }) };
+    }
+
+    // The unload after `delay` of frames, as the simulator runs them while the scan goes on
+    // (they take in its batches and write its log lines); false when the scan was over by
+    // then.
+    std::pair<double, bool> stopping_round(double delay)
+    {
+        const auto id = load();
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+        (void)m_host->run_until([&] { return Clock::now() >= end; }, 1000000, "the delay", simhost::Pacing::RealTime);
+        const double unload = seconds([&] { m_host->unload_plugin(id); });
+        const bool stopped = m_host->log_text().find("Worker stopped during request", m_log_start) != std::string::npos;
+        return { unload, stopped };
+    }
+
+    // The aircraft's plan and actions run here, without a thread: what a release used to
+    // wait for at most.
+    static double aircraft_scan_alone()
+    {
+        return seconds([] {
+            const auto plan = qvxscan::plan::aircraft::plan_aircraft_scan(aircraft_file()).value();
+            for (const auto& action : plan)
+                (void)action.run();
+        });
+    }
+
+    // The scanner thread alone: released `delay` after the aircraft scan was queued, or
+    // (no delay) while it waits for a request. The second is false when a scan was queued
+    // but was over by the release.
+    static std::pair<double, bool> scanner_release(std::optional<double> delay)
+    {
+        const std::size_t total = aircraft_batches();
+        auto scanner = std::make_optional(qvxplugin::ThreadedScanner::create().value());
+        if (delay)
+            (void)scanner->scan_aircraft(aircraft_file());
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay.value_or(0.02)));
+        bool running = true;
+        if (delay) {
+            // A batch still to come after the release means the scan was cut short.
+            std::size_t batches = 0;
+            while (scanner->get_results())
+                ++batches;
+            running = batches < total;
+        }
+        return { seconds([&] { scanner.reset(); }), running };
+    }
+
+    // How many batches the whole aircraft scan sends.
+    static std::size_t aircraft_batches()
+    {
+        static const std::size_t count = [] {
+            std::size_t n = 0;
+            const auto plan = qvxscan::plan::aircraft::plan_aircraft_scan(aircraft_file()).value();
+            for (const auto& action : plan)
+                n += action.run().value_or(std::vector<qvxscan::scan::ScanResult> {}).size();
+            return n;
+        }();
+        return count;
+    }
+
+private:
+    static std::filesystem::path work()
+    {
+        return std::filesystem::temp_directory_path() / fmt::format("qvx_stop_bench_{}", ::getpid());
+    }
+    static std::filesystem::path xplane() { return work() / "xplane"; }
+    static std::filesystem::path aircraft_file()
+    {
+        return xplane() / "Aircraft" / "Laminar Research" / "Cessna 172 SP" / "Cessna_172SP.acf";
+    }
+    static std::filesystem::path preferences() { return xplane() / "Output" / "preferences"; }
+
+    // Loaded afresh, at TRACE level (the worker's lines say where the scan is), with no
+    // last-run files of an earlier round.
+    XPLMPluginID load()
+    {
+        std::filesystem::remove(preferences() / "qvx_last_run_datarefs.txt");
+        std::filesystem::remove(preferences() / "qvx_last_run_commandrefs.txt");
+        std::ofstream(preferences() / "quorvex.json", std::ios::trunc)
+            << R"({ "debug_mode": true, "debug_trace": true, "auto_reload_plugins": false, "impersonate_dre": false })";
+        m_log_start = m_host->log_text().size();
+        auto id = m_host->load_plugin(xpl);
+        if (!id || m_host->plugin_identity(*id)->start_result != 1) {
+            fmt::print("  ERROR: quorvex.xpl did not start: {}\n", id ? m_host->log_text() : id.error().full());
+            std::exit(1);
+        }
+        return *id;
+    }
+
+    bool scan_done() const
+    {
+        return m_host->log_text().find("Worker has completed request Scan aircraft at", m_log_start) != std::string::npos;
+    }
+
+    std::unique_ptr<simhost::Host> m_host;
+    std::size_t m_log_start = 0;
+};
+
+void print_times(const char* what, const std::vector<double>& times)
+{
+    fmt::print("  {:<24} median {:8.2f} ms, longest {:8.2f} ms ({} rounds)\n", what, median(times) * 1e3,
+               *std::max_element(times.begin(), times.end()) * 1e3, times.size());
+}
+
+bool release_during_scan(double aircraft_mb, int rounds)
+{
+    StopBench bench(aircraft_mb);
+    const double alone = StopBench::aircraft_scan_alone();
+    fmt::print("stop during an aircraft scan, {:.0f} MB; its scan alone takes {:.0f} ms:\n", aircraft_mb, alone * 1e3);
+
+    // The scanner thread by itself: idle, then released at delays spread over the scan.
+    std::vector<double> scanner_idle, scanner_during;
+    for (int round = 0; round < rounds; ++round)
+        scanner_idle.push_back(StopBench::scanner_release(std::nullopt).first);
+    int missed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto [release, cut_short] =
+            StopBench::scanner_release(alone * (0.05 + 0.85 * round / std::max(1, rounds - 1)));
+        if (cut_short)
+            scanner_during.push_back(release);
+        else
+            ++missed;
+    }
+    print_times("scanner release, idle:", scanner_idle);
+    if (!scanner_during.empty())
+        print_times("scanner release, scan:", scanner_during);
+    if (missed > 0)
+        fmt::print("  ({} releases came after the scan was over)\n", missed);
+
+    // The plug-in's whole stop, which also saves its files and lets its catalogue go.
+    std::vector<double> idle, during;
+    for (int round = 0; round < std::max(2, rounds / 2); ++round)
+        idle.push_back(bench.idle_round().second);
+    missed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto [unload, stopped] = bench.stopping_round(alone * (0.05 + 0.85 * round / std::max(1, rounds - 1)));
+        if (stopped)
+            during.push_back(unload);
+        else
+            ++missed;
+    }
+    print_times("plug-in stop, idle:", idle);
+    if (!during.empty()) {
+        print_times("plug-in stop, scan:", during);
+        fmt::print("  ratio {:.2f} (goal: within 2)\n", median(during) / median(idle));
+    }
+    if (missed > 0)
+        fmt::print("  ({} stops came after the scan was over)\n", missed);
+    return true;
+}
+
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     double binary_mb = 200;
+    double aircraft_mb = 250;
+    int stop_rounds = 8;
     int repeat = 5;
     const char* write_binary = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -268,6 +519,14 @@ int main(int argc, char** argv)
             repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--write-binary") == 0)
             write_binary = argv[i + 1];
+        else if (std::strcmp(argv[i], "--aircraft-mb") == 0)
+            aircraft_mb = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--stop-rounds") == 0)
+            stop_rounds = std::max(1, std::atoi(argv[i + 1]));
+#if defined(QUORVEX_XPL)
+        else if (std::strcmp(argv[i], "--xpl") == 0)
+            xpl = argv[i + 1];
+#endif
     }
     if (write_binary) {
         write(write_binary, mixed_binary(static_cast<std::size_t>(binary_mb * 1024 * 1024)));
@@ -277,5 +536,11 @@ int main(int argc, char** argv)
     ok = list_files(repeat) && ok;
     ok = joystick_file(repeat) && ok;
     ok = key_file(repeat) && ok;
+#if defined(QUORVEX_XPL)
+    ok = release_during_scan(aircraft_mb, stop_rounds) && ok;
+#else
+    (void)aircraft_mb;
+    (void)stop_rounds;
+#endif
     return ok ? 0 : 1;
 }

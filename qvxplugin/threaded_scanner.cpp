@@ -23,11 +23,20 @@ using qvxscan::scan::path_text;
 using qvxscan::scan::ScanAction;
 using Plan = support::Result<std::vector<ScanAction>>;
 
-// Plans and runs one request, sending each batch as soon as its action is done.
-void fill_request(const ScanMessageType& request, const std::string& description,
-                  support::Sender<ResultsMessageType>& results, const ThreadedScanner::Planner& planner)
+void log_stopped(const std::string& description)
 {
-    auto plan = qvxscan::scan::guarded("Planning", [&] { return planner(request); });
+    QVX_TRACE("Worker stopped during request {}", description);
+}
+
+// Plans and runs one request, sending each batch as soon as its action is done. Once a stop
+// is requested nothing more is run or sent; whatever failed because of it is no error.
+void fill_request(const ScanMessageType& request, const std::string& description,
+                  support::Sender<ResultsMessageType>& results, const ThreadedScanner::Planner& planner,
+                  const std::stop_token& stop)
+{
+    auto plan = qvxscan::scan::guarded("Planning", [&] { return planner(request, stop); });
+    if (stop.stop_requested())
+        return log_stopped(description);
     if (!plan) {
         QVX_ERROR("Error planning scan {}: {}", description, plan.error().message());
         return;
@@ -37,14 +46,18 @@ void fill_request(const ScanMessageType& request, const std::string& description
         QVX_TRACE("  {}", action.description());
 
     for (const ScanAction& action : *plan) {
+        if (stop.stop_requested())
+            return log_stopped(description);
         auto batches = qvxscan::scan::guarded("Converting the results", [&]() -> support::Result<std::vector<ResultsMessageType>> {
-            auto found = QVX_TRY(action.run());
+            auto found = QVX_TRY(action.run(stop));
             std::vector<ResultsMessageType> converted;
             converted.reserve(found.size());
             for (auto& result : found)
                 converted.push_back({ std::move(result.names), to_ref_source(result.source) });
             return converted;
         });
+        if (stop.stop_requested())
+            return log_stopped(description);
         if (!batches) {
             QVX_ERROR("Error running scan action {}: {}", action.description(), batches.error().message());
             continue;
@@ -108,16 +121,20 @@ std::string ScanMessageType::description() const
         value);
 }
 
-support::Result<std::vector<ScanAction>> plan_request(const ScanMessageType& request)
+support::Result<std::vector<ScanAction>> plan_request(const ScanMessageType& request, const std::stop_token& stop)
 {
     namespace plan = qvxscan::plan;
     return std::visit(
         support::Overloaded {
             [](const ScanMessageType::LoadLastRun& r) -> Plan { return plan::qvx_last_run::plan_qvx_last_run_scan(r.xplane_folder); },
-            [](const ScanMessageType::ScanXPlane& r) -> Plan { return plan::xplane::plan_xplane_scan(r.xplane_folder); },
-            [](const ScanMessageType::ScanFlyWithLua& r) -> Plan { return plan::fly_with_lua::plan_fly_with_lua(r.plugin_file); },
-            [](const ScanMessageType::ScanPlugin& r) -> Plan { return plan::plugin::plan_plugin_scan(r.plugin_file); },
-            [](const ScanMessageType::ScanAircraft& r) -> Plan { return plan::aircraft::plan_aircraft_scan(r.aircraft_file); },
+            [&](const ScanMessageType::ScanXPlane& r) -> Plan { return plan::xplane::plan_xplane_scan(r.xplane_folder, stop); },
+            [&](const ScanMessageType::ScanFlyWithLua& r) -> Plan {
+                return plan::fly_with_lua::plan_fly_with_lua(r.plugin_file, stop);
+            },
+            [&](const ScanMessageType::ScanPlugin& r) -> Plan { return plan::plugin::plan_plugin_scan(r.plugin_file, stop); },
+            [&](const ScanMessageType::ScanAircraft& r) -> Plan {
+                return plan::aircraft::plan_aircraft_scan(r.aircraft_file, stop);
+            },
             [](const ScanMessageType::LoadInternalList&) -> Plan {
                 return std::vector<ScanAction> { ScanAction::LoadInternalList {} };
             },
@@ -127,23 +144,23 @@ support::Result<std::vector<ScanAction>> plan_request(const ScanMessageType& req
 }
 
 void run_worker(support::Receiver<ScanMessageType> requests, support::Sender<ResultsMessageType> results,
-                const ThreadedScanner::Planner& planner)
+                const ThreadedScanner::Planner& planner, const std::stop_token& stop)
 {
     QVX_DEBUG("Worker running");
     while (auto request = requests.recv()) {
         // Everything the worker does is behind a barrier of its own, so that a failure while
         // logging (memory running out) loses one request, not the thread and the simulator.
-        const bool stop = support::behind_barrier("scan request", false, [&] {
+        const bool quit = support::behind_barrier("scan request", false, [&] {
             const std::string description = request->description();
             QVX_TRACE("Worker received request: {}", description);
             if (request->is<ScanMessageType::Quit>()) {
                 QVX_TRACE("Worker stopping");
                 return true;
             }
-            fill_request(*request, description, results, planner);
+            fill_request(*request, description, results, planner, stop);
             return false;
         });
-        if (stop)
+        if (quit)
             return;
     }
 }
@@ -152,11 +169,14 @@ support::Result<ThreadedScanner> ThreadedScanner::create(Planner planner)
 {
     auto [requests, inbox] = support::make_channel<ScanMessageType>();
     auto [outbox, results] = support::make_channel<ResultsMessageType>();
+    std::stop_source stop;
     try {
-        std::thread worker([inbox = std::move(inbox), outbox = std::move(outbox), planner = std::move(planner)]() mutable {
-            support::behind_barrier("scanner thread", [&] { run_worker(std::move(inbox), std::move(outbox), planner); });
+        std::thread worker([inbox = std::move(inbox), outbox = std::move(outbox), planner = std::move(planner),
+                            token = stop.get_token()]() mutable {
+            support::behind_barrier("scanner thread",
+                                    [&] { run_worker(std::move(inbox), std::move(outbox), planner, token); });
         });
-        return ThreadedScanner(std::move(requests), std::move(results), std::move(worker));
+        return ThreadedScanner(std::move(requests), std::move(results), std::move(stop), std::move(worker));
     } catch (const std::system_error& e) {
         return support::make_error(std::string("Starting the scanner thread: ") + e.what());
     }
@@ -170,6 +190,7 @@ ThreadedScanner::~ThreadedScanner()
         // Whatever is still queued would be scanned only for its results to be thrown away.
         if (const std::size_t dropped = m_requests.discard_pending(); dropped > 0)
             QVX_DEBUG("Dropping {} queued scan requests", dropped);
+        m_stop.request_stop();
         if (!m_requests.send(ScanMessageType::Quit {}))
             QVX_ERROR("Failed to join worker thread.");
         try {

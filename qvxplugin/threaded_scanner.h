@@ -19,9 +19,13 @@
 //         refs.add(std::move(batch->names), std::move(batch->source));
 //
 // Releasing the scanner drops the requests still queued behind the one being worked on
-// (their results would be discarded anyway), lets that one finish and joins the worker, so a
-// quit or a plug-in reload waits for one request at most. Nothing the worker runs can throw
-// out of it: a planner's or an action's exception is logged at ERROR like its error.
+// (their results would be discarded anyway), asks the one in hand to stop and joins the
+// worker. The planners and scanners look at that stop token between actions, between the
+// files and folders they walk and before every mebibyte they read or parse
+// (qvxscan/scan/stop.h), so a quit or a plug-in reload waits tens of milliseconds at most,
+// whatever is being scanned; the stopped request logs one TRACE line and no error. Nothing
+// the worker runs can throw out of it: a planner's or an action's exception is logged at
+// ERROR like its error.
 //
 // All log records carry the target qvxplugin::threaded_scanner.
 #pragma once
@@ -34,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -89,12 +94,15 @@ struct ResultsMessageType {
 
 // Plans a request with its planner: the two list planners, plan_xplane_scan,
 // plan_fly_with_lua, plan_plugin_scan, plan_aircraft_scan; the single action
-// LoadInternalList for that request. Quit has no plan (an empty one).
-[[nodiscard]] support::Result<std::vector<qvxscan::scan::ScanAction>> plan_request(const ScanMessageType& request);
+// LoadInternalList for that request. Quit has no plan (an empty one). A stop ends a
+// planner's walk early.
+[[nodiscard]] support::Result<std::vector<qvxscan::scan::ScanAction>> plan_request(const ScanMessageType& request,
+                                                                                  const std::stop_token& stop = {});
 
 class ThreadedScanner {
 public:
-    using Planner = std::function<support::Result<std::vector<qvxscan::scan::ScanAction>>(const ScanMessageType&)>;
+    using Planner = std::function<support::Result<std::vector<qvxscan::scan::ScanAction>>(const ScanMessageType&,
+                                                                                            const std::stop_token&)>;
 
     // Starts the worker thread. Fails only when the system cannot start a thread. `planner`
     // is for tests, which watch or hold up the requests as the worker takes them.
@@ -103,7 +111,8 @@ public:
     ThreadedScanner(ThreadedScanner&&) noexcept = default;
     ThreadedScanner& operator=(ThreadedScanner&&) = delete;
     ThreadedScanner(const ThreadedScanner&) = delete;
-    // Drops the queued requests, sends Quit and waits for the worker (see above).
+    // Drops the queued requests, stops the one in hand, sends Quit and waits for the worker
+    // (see above).
     ~ThreadedScanner();
 
     // Queues the full scan, in this order: the built-in list, the last-run lists, X-Plane,
@@ -120,9 +129,10 @@ public:
 
 private:
     ThreadedScanner(support::Sender<ScanMessageType> requests, support::Receiver<ResultsMessageType> results,
-                    std::thread worker)
+                    std::stop_source stop, std::thread worker)
         : m_requests(std::move(requests))
         , m_results(std::move(results))
+        , m_stop(std::move(stop))
         , m_worker(std::move(worker))
     {
     }
@@ -131,11 +141,13 @@ private:
 
     support::Sender<ScanMessageType> m_requests;
     support::Receiver<ResultsMessageType> m_results;
-    std::thread m_worker; // not joinable once joined or moved from
+    std::stop_source m_stop; // shared with the worker, which holds its token
+    std::thread m_worker;    // not joinable once joined or moved from
 };
 
-// The worker's loop: takes requests until Quit or until the request channel closes.
+// The worker's loop: takes requests until Quit or until the request channel closes. Once
+// `stop` is requested, the request in hand ends at the next look (see above).
 void run_worker(support::Receiver<ScanMessageType> requests, support::Sender<ResultsMessageType> results,
-                const ThreadedScanner::Planner& planner);
+                const ThreadedScanner::Planner& planner, const std::stop_token& stop = {});
 
 } // namespace qvxplugin

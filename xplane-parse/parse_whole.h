@@ -29,6 +29,7 @@ namespace xplane_parse {
 
 inline constexpr std::string_view PARSE_ERROR_PREFIX = "Error parsing file:\n";
 inline constexpr std::string_view INCOMPLETE_MESSAGE = "Incompletely parsed file";
+inline constexpr std::string_view STOPPED_MESSAGE = "Parse stopped";
 
 template<class T>
 concept Parseable = std::default_initializable<T> &&
@@ -38,22 +39,27 @@ concept Parseable = std::default_initializable<T> &&
     };
 
 // Parses the whole text into `out`: nothing when it parsed whole, else the error's message
-// (and `out` holds nothing of use). Nothing thrown inside the parse leaves it.
+// (and `out` holds nothing of use). Nothing thrown inside the parse leaves it. With a stop
+// check, a stop asked for ends the parse with STOPPED_MESSAGE and no report.
 template<Parseable T>
-[[nodiscard]] std::optional<std::string> parse_whole(std::string_view text, T& out)
+[[nodiscard]] std::optional<std::string> parse_whole(std::string_view text, T& out,
+                                                     const util::StopCheck* stop = nullptr)
 {
     try {
         {
-            util::Input<util::Quick> in {text};
+            util::Input<util::Quick> in {.rest = text, .stop = stop};
             const auto status = T::parse(in, out);
             if (status.is_ok() && in.rest.empty())
                 return std::nullopt;
         }
+        if (stop != nullptr && stop->stop_requested())
+            return std::string(STOPPED_MESSAGE);
 
-        util::Input<util::Detailed> in {text};
-        in.quick_first = true;
+        util::Input<util::Detailed> in {.rest = text, .quick_first = true, .stop = stop};
         out = T {};
         auto status = T::parse(in, out);
+        if (stop != nullptr && stop->stop_requested())
+            return std::string(STOPPED_MESSAGE);
         if (status.outcome() == util::Outcome::Incomplete)
             return std::string(INCOMPLETE_MESSAGE);
         std::vector<util::ReportEntry> entries;

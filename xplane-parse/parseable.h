@@ -12,10 +12,10 @@
 namespace xplane_parse {
 
 template<Parseable T>
-[[nodiscard]] support::Result<T> parse_or_error(std::string_view text)
+[[nodiscard]] support::Result<T> parse_or_error(std::string_view text, const util::StopCheck* stop = nullptr)
 {
     T value;
-    if (auto message = parse_whole(text, value))
+    if (auto message = parse_whole(text, value, stop))
         return support::make_error(std::move(*message));
     return value;
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 
 namespace qvxplugin {
@@ -61,7 +62,7 @@ std::vector<ResultsMessageType> take_all(ThreadedScanner& scanner)
 }
 
 // Each request comes back as one batch holding its description.
-support::Result<std::vector<ScanAction>> echo(const ScanMessageType& request)
+support::Result<std::vector<ScanAction>> echo(const ScanMessageType& request, const std::stop_token&)
 {
     return std::vector<ScanAction> { ScanAction::IgnoreList { { request.description() } } };
 }
@@ -190,7 +191,7 @@ TEST_F(ThreadedScannerTest, FailuresSkipOnlyTheirRequestOrAction)
     const auto keys = write(folder / "keys.prf", "I\n1005 Version\na <none> sim/k/1\nb <none> sim/k/2\n"
                                                  "c <none> sim/k/3\nd <none> sim/k/4\n");
     const auto missing = folder / "missing.xpl";
-    auto planner = [&](const ScanMessageType& request) -> support::Result<std::vector<ScanAction>> {
+    auto planner = [&](const ScanMessageType& request, const std::stop_token&) -> support::Result<std::vector<ScanAction>> {
         const auto& file = std::get<ScanMessageType::ScanAircraft>(request.value).aircraft_file;
         if (file == "fails.acf")
             return support::make_error("no plan");
@@ -253,19 +254,20 @@ TEST(ScanSourceConversion, EveryPayloadReachesTheCatalogueSource)
     }
 }
 
-// Releasing lets the running request finish and drops the two queued behind it.
-TEST_F(ThreadedScannerTest, ReleaseDropsQueuedRequests)
+// Releasing drops the two requests queued behind the running one and stops that one where
+// it stands: here a planner that would wait for ever but for the stop. Nothing of its plan
+// runs, and the stop is no error.
+TEST_F(ThreadedScannerTest, ReleaseStopsTheRunningRequestAndDropsTheQueued)
 {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable_any changed;
     std::vector<fs::path> planned;
-    bool go = false;
-    auto planner = [&](const ScanMessageType& request) -> support::Result<std::vector<ScanAction>> {
+    auto planner = [&](const ScanMessageType& request, const std::stop_token& stop) -> support::Result<std::vector<ScanAction>> {
         std::unique_lock lock(mutex);
         planned.push_back(std::get<ScanMessageType::ScanAircraft>(request.value).aircraft_file);
         changed.notify_all();
-        changed.wait(lock, [&] { return go; });
-        return std::vector<ScanAction> {};
+        changed.wait(lock, stop, [] { return false; });
+        return std::vector<ScanAction> { ScanAction::IgnoreList { { "never sent" } } };
     };
     LogCapture log;
     std::optional<ThreadedScanner> scanner(*ThreadedScanner::create(planner));
@@ -277,18 +279,14 @@ TEST_F(ThreadedScannerTest, ReleaseDropsQueuedRequests)
     ASSERT_TRUE(scanner->scan_aircraft("queued1.acf"));
     ASSERT_TRUE(scanner->scan_aircraft("queued2.acf"));
 
-    std::thread release([&] { scanner.reset(); });
-    wait_for_line(log, Level::Debug, "Dropping 2 queued scan requests");
-    {
-        std::lock_guard lock(mutex);
-        go = true;
-    }
-    changed.notify_all();
-    release.join();
+    scanner.reset();
 
     EXPECT_EQ(planned, std::vector<fs::path> { "running.acf" });
-    EXPECT_TRUE(has_line(log, Level::Trace, "Worker has completed request Scan aircraft at running.acf"));
+    EXPECT_TRUE(has_line(log, Level::Debug, "Dropping 2 queued scan requests"));
+    EXPECT_TRUE(has_line(log, Level::Trace, "Worker stopped during request Scan aircraft at running.acf"));
+    EXPECT_FALSE(has_line(log, Level::Trace, "Worker has completed request Scan aircraft at running.acf"));
     EXPECT_TRUE(has_line(log, Level::Trace, "Worker stopping"));
+    EXPECT_EQ(log.messages(Level::Error), std::vector<std::string> {});
 }
 
 } // namespace

@@ -27,7 +27,8 @@ std::optional<ScanAction> action_for_file(const std::filesystem::path& path)
 
 } // namespace
 
-support::Result<std::vector<ScanAction>> plan_aircraft_scan(const std::filesystem::path& aircraft_file)
+support::Result<std::vector<ScanAction>> plan_aircraft_scan(const std::filesystem::path& aircraft_file,
+                                                            const std::stop_token& stop)
 {
     if (!aircraft_file.has_relative_path())
         return support::make_error("Aircraft path has no parent directory");
@@ -43,7 +44,7 @@ support::Result<std::vector<ScanAction>> plan_aircraft_scan(const std::filesyste
     }
 
     if (const auto plugins = folder / "plugins"; walk::exists(plugins)) {
-        auto plugin_actions = plugin::plan_plugin_dir_scan(plugins);
+        auto plugin_actions = plugin::plan_plugin_dir_scan(plugins, stop);
         actions.insert(actions.end(), std::make_move_iterator(plugin_actions.begin()),
                        std::make_move_iterator(plugin_actions.end()));
     } else {
@@ -69,6 +70,7 @@ support::Result<std::vector<ScanAction>> plan_aircraft_scan(const std::filesyste
                 if (auto action = action_for_file(entry.path))
                     actions.push_back(std::move(*action));
             },
+        .stop = stop,
     });
     return actions;
 }

@@ -6,6 +6,7 @@
 #include "support/error.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <vector>
 
 namespace qvxscan::plan::aircraft {
@@ -19,6 +20,8 @@ namespace qvxscan::plan::aircraft {
 //      acf) for every regular file. So the aircraft file is scanned as a binary, and a
 //      plug-in binary in plugins/ twice.
 // Fails only when the path has no parent folder ("Aircraft path has no parent directory").
-[[nodiscard]] support::Result<std::vector<scan::ScanAction>> plan_aircraft_scan(const std::filesystem::path& aircraft_file);
+// A stop ends the walks early, with a part of the plan.
+[[nodiscard]] support::Result<std::vector<scan::ScanAction>> plan_aircraft_scan(const std::filesystem::path& aircraft_file,
+                                                                              const std::stop_token& stop = {});
 
 } // namespace qvxscan::plan::aircraft

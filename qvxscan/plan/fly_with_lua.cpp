@@ -36,7 +36,7 @@ std::optional<std::filesystem::path> scripts_folder(const std::filesystem::path&
     return *folder;
 }
 
-std::vector<scan::ScanAction> plan_fly_with_lua(const std::filesystem::path& plugin_path)
+std::vector<scan::ScanAction> plan_fly_with_lua(const std::filesystem::path& plugin_path, const std::stop_token& stop)
 {
     std::vector<scan::ScanAction> actions;
     const auto folder = scripts_folder(plugin_path);
@@ -48,6 +48,7 @@ std::vector<scan::ScanAction> plan_fly_with_lua(const std::filesystem::path& plu
         .report_failures = false,
         .enter_folder = {},
         .visit = [&](const walk::Entry& entry) { add_if_lua(entry.path, actions); },
+        .stop = stop,
     });
     return actions;
 }

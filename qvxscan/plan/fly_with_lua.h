@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,8 @@ inline constexpr std::string_view FLY_WITH_LUA_SIGNATURE = "CarstenLynker.FlyWit
 // `ScanFileAsBinary` for every entry of the plug-in's folder and below whose extension is
 // exactly "lua" (lower case), with a TRACE line each. Links below the folder are not
 // followed; what cannot be read is skipped. Never fails: a path that leads to no folder
-// gives no action (and a WARN line).
-[[nodiscard]] std::vector<scan::ScanAction> plan_fly_with_lua(const std::filesystem::path& plugin_path);
+// gives no action (and a WARN line). A stop ends the walk early, with a part of the plan.
+[[nodiscard]] std::vector<scan::ScanAction> plan_fly_with_lua(const std::filesystem::path& plugin_path,
+                                                              const std::stop_token& stop = {});
 
 } // namespace qvxscan::plan::fly_with_lua

@@ -35,12 +35,13 @@ support::Result<std::filesystem::path> plugin_folder(const std::filesystem::path
     }
 }
 
-support::Result<std::vector<scan::ScanAction>> plan_plugin_scan(const std::filesystem::path& plugin_path)
+support::Result<std::vector<scan::ScanAction>> plan_plugin_scan(const std::filesystem::path& plugin_path,
+                                                               const std::stop_token& stop)
 {
-    return plan_plugin_dir_scan(QVX_TRY(plugin_folder(plugin_path)));
+    return plan_plugin_dir_scan(QVX_TRY(plugin_folder(plugin_path)), stop);
 }
 
-std::vector<scan::ScanAction> plan_plugin_dir_scan(const std::filesystem::path& folder)
+std::vector<scan::ScanAction> plan_plugin_dir_scan(const std::filesystem::path& folder, const std::stop_token& stop)
 {
     std::vector<scan::ScanAction> actions;
     walk::walk_folders(folder, {
@@ -52,6 +53,7 @@ std::vector<scan::ScanAction> plan_plugin_dir_scan(const std::filesystem::path& 
                 if (entry.kind == walk::Kind::File && walk::has_extension_any_case(entry.path, "xpl"))
                     actions.emplace_back(scan::ScanAction::ScanFileAsBinary { entry.path });
             },
+        .stop = stop,
     });
     return actions;
 }

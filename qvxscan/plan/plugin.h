@@ -9,6 +9,7 @@
 #include "support/error.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <vector>
 
 namespace qvxscan::plan::plugin {
@@ -24,11 +25,14 @@ inline constexpr int MAX_LINK_HOPS = 40;
 [[nodiscard]] support::Result<std::filesystem::path> plugin_folder(const std::filesystem::path& plugin_path);
 
 // `plan_plugin_dir_scan` of the plug-in's folder.
-[[nodiscard]] support::Result<std::vector<scan::ScanAction>> plan_plugin_scan(const std::filesystem::path& plugin_path);
+[[nodiscard]] support::Result<std::vector<scan::ScanAction>> plan_plugin_scan(const std::filesystem::path& plugin_path,
+                                                                            const std::stop_token& stop = {});
 
 // `ScanFileAsBinary` for every regular file (after following links) whose extension is "xpl"
 // in any case, in the folder and every folder below it (depth first, each folder once).
-// Folders that cannot be listed are reported on standard output and skipped. Never fails.
-[[nodiscard]] std::vector<scan::ScanAction> plan_plugin_dir_scan(const std::filesystem::path& folder);
+// Folders that cannot be listed are reported on standard output and skipped. Never fails;
+// a stop ends the walk early, with a part of the plan.
+[[nodiscard]] std::vector<scan::ScanAction> plan_plugin_dir_scan(const std::filesystem::path& folder,
+                                                                 const std::stop_token& stop = {});
 
 } // namespace qvxscan::plan::plugin

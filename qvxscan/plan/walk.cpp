@@ -1,6 +1,7 @@
 #include "qvxscan/plan/walk.h"
 
 #include "qvxscan/scan/path_text.h"
+#include "support/log.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace qvxscan::plan::walk {
@@ -77,7 +79,7 @@ bool has_extension_any_case(const std::filesystem::path& path, std::string_view 
     return true;
 }
 
-Listing list_folder(const std::filesystem::path& folder, Links links)
+Listing list_folder(const std::filesystem::path& folder, Links links, const std::stop_token& stop)
 {
     Listing listing;
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
@@ -85,7 +87,7 @@ Listing list_folder(const std::filesystem::path& folder, Links links)
         listing.error = std::error_code(errno, std::system_category());
         return listing;
     }
-    for (;;) {
+    while (!stop.stop_requested()) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
@@ -98,6 +100,13 @@ Listing list_folder(const std::filesystem::path& folder, Links links)
             continue;
         auto path = folder / name;
         const Kind kind = kind_of(path, links);
+        if (kind == Kind::Missing && errno == ENAMETOOLONG) {
+            // The entry itself is still reachable from its open folder.
+            struct stat info { };
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(info.st_mode))
+                listing.too_long.push_back(path);
+        }
         listing.entries.push_back({ std::move(path), kind });
     }
     return listing;
@@ -114,7 +123,7 @@ void walk_folders(const std::filesystem::path& root, const Walk& walk)
 {
     std::vector<std::filesystem::path> stack { root };
     std::set<Identity> listed;
-    while (!stack.empty()) {
+    while (!stack.empty() && !walk.stop.stop_requested()) {
         const std::filesystem::path folder = std::move(stack.back());
         stack.pop_back();
         // A folder reached again (through a link) is not listed again. One that cannot be
@@ -127,14 +136,20 @@ void walk_folders(const std::filesystem::path& root, const Walk& walk)
         if (identity)
             listed.insert(*identity);
 
-        Listing listing = list_folder(folder, walk.links);
+        Listing listing = list_folder(folder, walk.links, walk.stop);
+        for (const auto& skipped : listing.too_long)
+            QVX_WARN("Skipping folder {}: its path is too long to open", scan::path_text(skipped));
         for (Entry& entry : listing.entries) {
+            if (walk.stop.stop_requested())
+                return;
             if (walk.visit)
                 walk.visit(entry);
             if (entry.kind == Kind::Folder)
                 stack.push_back(std::move(entry.path));
         }
-        if (listing.error && walk.report_failures)
+        if (listing.error && *listing.error == std::errc::filename_too_long)
+            QVX_WARN("Skipping folder {}: its path is too long to open", scan::path_text(folder));
+        else if (listing.error && walk.report_failures)
             report_listing_failure(folder, *listing.error);
     }
 }

@@ -6,7 +6,12 @@
 // back to an ancestor (or a second link to a folder already walked) does not walk it again
 // and cannot make the walk endless. Failures to list a folder, or to read an entry of it, go
 // to the process's standard output, not to the log, as "Failed to scan path <folder>:
-// <error>", and the walk goes on with the next folder.
+// <error>", and the walk goes on with the next folder. A folder whose path is longer than
+// the system opens (PATH_MAX) is skipped with one WARN line in the log, since the user would
+// otherwise never learn that some of the aircraft was not scanned.
+//
+// A walk ends early, with what it has visited so far, once its stop token asks it to: it
+// looks before every folder and every entry.
 //
 // The order of a folder's entries is the platform's.
 #pragma once
@@ -14,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -49,12 +55,16 @@ struct Entry {
 
 // One folder's entries, without "." and "..". `error` is set when the folder could not be
 // opened (no entries then) or when reading an entry failed (the entries before it kept).
+// `too_long` holds the entries that are folders (as `Links` sees them) but whose paths are
+// too long to open; among the entries they are `Missing`.
 struct Listing {
     std::vector<Entry> entries;
     std::optional<std::error_code> error;
+    std::vector<std::filesystem::path> too_long;
 };
 
-[[nodiscard]] Listing list_folder(const std::filesystem::path& folder, Links links);
+// Stops listing, with the entries so far, once a stop is requested.
+[[nodiscard]] Listing list_folder(const std::filesystem::path& folder, Links links, const std::stop_token& stop = {});
 
 // The line a walk writes to standard output for a folder it could not list whole.
 void report_listing_failure(const std::filesystem::path& folder, const std::error_code& error);
@@ -67,6 +77,8 @@ struct Walk {
     std::function<bool(const std::filesystem::path& folder)> enter_folder;
     // Every entry of every folder listed, in listing order, before its folder is pushed.
     std::function<void(const Entry& entry)> visit;
+    // Ends the walk early; none: the walk runs to its end.
+    std::stop_token stop = {};
 };
 
 // Lists `root`, then every folder below it (the one found last first), each once.

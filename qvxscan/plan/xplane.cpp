@@ -13,7 +13,8 @@ std::filesystem::path executable_path(const std::filesystem::path& xplane_folder
 #endif
 }
 
-support::Result<std::vector<scan::ScanAction>> plan_xplane_scan(const std::filesystem::path& xplane_folder)
+support::Result<std::vector<scan::ScanAction>> plan_xplane_scan(const std::filesystem::path& xplane_folder,
+                                                               const std::stop_token& stop)
 {
     using scan::ScanAction;
     std::vector<ScanAction> actions;
@@ -35,7 +36,7 @@ support::Result<std::vector<scan::ScanAction>> plan_xplane_scan(const std::files
     const auto effects = xplane_folder / "Resources/effects/";
     if (!walk::exists(effects))
         return actions;
-    auto listing = walk::list_folder(effects, walk::Links::Follow);
+    auto listing = walk::list_folder(effects, walk::Links::Follow, stop);
     if (listing.error)
         return support::make_error(listing.error->message());
     for (auto& entry : listing.entries)

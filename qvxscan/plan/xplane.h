@@ -6,6 +6,7 @@
 #include "support/error.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <vector>
 
 namespace qvxscan::plan::xplane {
@@ -19,7 +20,9 @@ namespace qvxscan::plan::xplane {
 // `ScanFileAsBinary` of the executable, which must exist ("X-Plane expected (but not found): "
 // and its path otherwise, and no action at all); then `Pss` for every entry of
 // Resources/effects/ (not below it) whose extension is "pss" in any case. An effects folder
-// that exists but cannot be listed whole fails the plan with that error.
-[[nodiscard]] support::Result<std::vector<scan::ScanAction>> plan_xplane_scan(const std::filesystem::path& xplane_folder);
+// that exists but cannot be listed whole fails the plan with that error. A stop ends the
+// listing early, with a part of the plan.
+[[nodiscard]] support::Result<std::vector<scan::ScanAction>> plan_xplane_scan(const std::filesystem::path& xplane_folder,
+                                                                            const std::stop_token& stop = {});
 
 } // namespace qvxscan::plan::xplane

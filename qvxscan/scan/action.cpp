@@ -26,9 +26,9 @@ std::vector<ScanResult> one(std::vector<std::string> names, ScanActionSource sou
     return results;
 }
 
-Results scan_obj(const ScanAction::Path& path)
+Results scan_obj(const ScanAction::Path& path, const std::stop_token& stop)
 {
-    auto scan = QVX_TRY(obj::scan_obj_file_for_dataref_strings(path));
+    auto scan = QVX_TRY(obj::scan_obj_file_for_dataref_strings(path, stop));
     if (auto* fell_back = std::get_if<obj::ObjScan::FellBack>(&scan.outcome))
         return one(std::move(fell_back->names), ScanActionSource::File { path });
     std::vector<ScanResult> results;
@@ -38,9 +38,9 @@ Results scan_obj(const ScanAction::Path& path)
 }
 
 // One result per (attachment, name) pair; a file that fell back gives its names at once.
-Results scan_snd(const ScanAction::Path& path)
+Results scan_snd(const ScanAction::Path& path, const std::stop_token& stop)
 {
-    auto scan = QVX_TRY(snd::scan_snd_file_for_dataref_strings(path));
+    auto scan = QVX_TRY(snd::scan_snd_file_for_dataref_strings(path, stop));
     if (auto* fell_back = std::get_if<snd::SndScan::FellBack>(&scan.outcome))
         return one(std::move(fell_back->names), ScanActionSource::File { path });
     std::vector<ScanResult> results;
@@ -51,9 +51,9 @@ Results scan_snd(const ScanAction::Path& path)
 
 // One result per emitter name, then always one with every name found without an emitter
 // (the file-level list, or all names after a fall-back), even when there is none.
-Results scan_pss(const ScanAction::Path& path)
+Results scan_pss(const ScanAction::Path& path, const std::stop_token& stop)
 {
-    auto refs = QVX_TRY(pss::scan_pss_file_for_dataref_strings(path));
+    auto refs = QVX_TRY(pss::scan_pss_file_for_dataref_strings(path, stop));
     std::vector<ScanResult> results;
     std::vector<std::string> without_emitter;
     for (auto& ref : refs) {
@@ -67,9 +67,9 @@ Results scan_pss(const ScanAction::Path& path)
 }
 
 // One result per binding, then one with every bound command.
-Results scan_keyboard(const ScanAction::Path& path)
+Results scan_keyboard(const ScanAction::Path& path, const std::stop_token& stop)
 {
-    auto bindings = QVX_TRY(keyboard::scan_keyboard_assignment_file(path));
+    auto bindings = QVX_TRY(keyboard::scan_keyboard_assignment_file(path, stop));
     std::vector<ScanResult> results;
     results.reserve(bindings.size() + 1);
     std::vector<std::string> commands;
@@ -84,9 +84,9 @@ Results scan_keyboard(const ScanAction::Path& path)
 }
 
 // One result per binding, axes first (the scanner's order); the number is not carried on.
-Results scan_joystick(const ScanAction::Path& path)
+Results scan_joystick(const ScanAction::Path& path, const std::stop_token& stop)
 {
-    auto bindings = QVX_TRY(joystick::scan_joystick_assignment_file(path));
+    auto bindings = QVX_TRY(joystick::scan_joystick_assignment_file(path, stop));
     std::vector<ScanResult> results;
     results.reserve(bindings.size());
     for (auto& binding : bindings) {
@@ -98,42 +98,42 @@ Results scan_joystick(const ScanAction::Path& path)
     return results;
 }
 
-Results run_unguarded(const ScanAction& action)
+Results run_unguarded(const ScanAction& action, const std::stop_token& stop)
 {
     using A = ScanAction;
     return std::visit(
         support::Overloaded {
-            [](const A::ScanFileAsBinary& a) -> Results {
-                return one(QVX_TRY(file::scan_file_for_dataref_strings(a.path)), ScanActionSource::File { a.path });
+            [&](const A::ScanFileAsBinary& a) -> Results {
+                return one(QVX_TRY(file::scan_file_for_dataref_strings(a.path, stop)), ScanActionSource::File { a.path });
             },
-            [](const A::LoadList& a) -> Results {
-                return one(QVX_TRY(list::load_list_file(a.path)), ScanActionSource::File { a.path });
+            [&](const A::LoadList& a) -> Results {
+                return one(QVX_TRY(list::load_list_file(a.path, stop)), ScanActionSource::File { a.path });
             },
-            [](const A::Obj& a) { return scan_obj(a.path); },
-            [](const A::Snd& a) { return scan_snd(a.path); },
-            [](const A::LoadDeprecated& a) -> Results {
-                return one(QVX_TRY(list::load_deprecated_datarefs_txt(a.path)),
+            [&](const A::Obj& a) { return scan_obj(a.path, stop); },
+            [&](const A::Snd& a) { return scan_snd(a.path, stop); },
+            [&](const A::LoadDeprecated& a) -> Results {
+                return one(QVX_TRY(list::load_deprecated_datarefs_txt(a.path, stop)),
                            ScanActionSource::DeprecatedDatarefList { a.path });
             },
             [](const A::LoadInternalList&) -> Results {
                 return one(internal_list::names(), ScanActionSource::IgnoreBuiltin {});
             },
             [](const A::IgnoreList& a) -> Results { return one(a.names, ScanActionSource::IgnoreBuiltin {}); },
-            [](const A::IgnoreFile& a) -> Results {
-                return one(QVX_TRY(list::load_list_file(a.path)), ScanActionSource::IgnoreList { a.path });
+            [&](const A::IgnoreFile& a) -> Results {
+                return one(QVX_TRY(list::load_list_file(a.path, stop)), ScanActionSource::IgnoreList { a.path });
             },
-            [](const A::Keyboard& a) { return scan_keyboard(a.path); },
-            [](const A::Joystick& a) { return scan_joystick(a.path); },
-            [](const A::Pss& a) { return scan_pss(a.path); },
+            [&](const A::Keyboard& a) { return scan_keyboard(a.path, stop); },
+            [&](const A::Joystick& a) { return scan_joystick(a.path, stop); },
+            [&](const A::Pss& a) { return scan_pss(a.path, stop); },
         },
         action.value);
 }
 
 } // namespace
 
-support::Result<std::vector<ScanResult>> ScanAction::run() const
+support::Result<std::vector<ScanResult>> ScanAction::run(const std::stop_token& stop) const
 {
-    return guarded("Scan action", [&] { return run_unguarded(*this); });
+    return guarded("Scan action", [&] { return run_unguarded(*this, stop); });
 }
 
 bool ScanAction::operator==(const ScanAction& other) const

@@ -23,6 +23,7 @@
 #include "xplane-parse/obj/ref_source.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -147,7 +148,8 @@ struct ScanAction {
     // (and then no batch at all). Parsed object, sound and key-binding files give one batch
     // per name; list files, binary scans, the built-in list and a particle system's names
     // without emitter one batch for all. Never throws: a failure to allocate becomes an error.
-    [[nodiscard]] support::Result<std::vector<ScanResult>> run() const;
+    // A stop requested part way ends it with stopped_error() (stop.h).
+    [[nodiscard]] support::Result<std::vector<ScanResult>> run(const std::stop_token& stop = {}) const;
 
     // The file the action reads; none for the built-in list and for names it carries.
     [[nodiscard]] const Path* path() const;

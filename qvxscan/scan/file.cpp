@@ -13,6 +13,7 @@
 
 #include "qvxscan/scan/guard.h"
 #include "support/regular_file.h"
+#include "qvxscan/scan/stop.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +27,6 @@
 namespace qvxscan::scan::file {
 namespace {
 
-constexpr std::size_t READ_SIZE = 1024 * 1024;
 constexpr std::size_t MIN_LENGTH = 9;
 
 constexpr std::array<bool, 256> NAME_CHARACTERS = [] {
@@ -103,7 +103,7 @@ inline std::size_t run_end(const char* data, std::size_t size, std::size_t at)
 // The rules besides holding a "/", which the caller knows or tests.
 bool passes_length_start_and_ending(std::string_view run)
 {
-    if (run.size() < MIN_LENGTH || run.front() == '/')
+    if (run.size() < MIN_LENGTH || run.size() > MAX_NAME_LENGTH || run.front() == '/')
         return false;
     const std::string_view ending = run.substr(run.size() - 4);
     return ending != ".obj" && ending != ".png" && ending != ".txt";
@@ -154,6 +154,37 @@ std::uint64_t sort_key_at(const char* data, std::size_t length, std::size_t dept
 
 // How many candidates ahead the sort and the copy-out fetch bytes.
 constexpr std::size_t PREFETCH_AHEAD = 8;
+
+// std::sort in steps that each cost no more than a pass over their range, so that the stop
+// token is looked at often even when millions of candidates are sorted: a large range is
+// split at its median (std::nth_element leaves every smaller element before it and every
+// larger one after), and the halves are sorted the same way, down to ranges small enough
+// for one std::sort. False once a stop is requested.
+template<typename It, typename Less>
+bool sort_unless_stopped(It first, It last, Less less, const std::stop_token& stop)
+{
+    constexpr std::ptrdiff_t SMALL = std::ptrdiff_t { 1 } << 15;
+    if (last - first <= SMALL) {
+        std::sort(first, last, less);
+        return true;
+    }
+    std::vector<std::pair<It, It>> ranges { { first, last } };
+    while (!ranges.empty()) {
+        if (stop.stop_requested())
+            return false;
+        const auto [begin, end] = ranges.back();
+        ranges.pop_back();
+        if (end - begin <= SMALL) {
+            std::sort(begin, end, less);
+            continue;
+        }
+        const It middle = begin + (end - begin) / 2;
+        std::nth_element(begin, middle, end, less);
+        ranges.push_back({ middle, end });
+        ranges.push_back({ begin, middle });
+    }
+    return true;
+}
 
 } // namespace
 
@@ -207,7 +238,8 @@ void NameScanner::feed(std::string_view bytes)
     if (!m_open_run.empty()) {
         while (pos < size && is_name_character(data[pos]))
             ++pos;
-        m_open_run.append(data, pos);
+        if (m_open_run.size() <= MAX_NAME_LENGTH)
+            m_open_run.append(data, std::min(pos, MAX_NAME_LENGTH + 1 - m_open_run.size()));
         if (pos == size)
             return; // still open
         if (m_open_run.find('/') != std::string::npos)
@@ -235,10 +267,15 @@ void NameScanner::feed(std::string_view bytes)
     }
 
     if (tail < size)
-        m_open_run.assign(data + tail, size - tail);
+        m_open_run.assign(data + tail, std::min(size - tail, MAX_NAME_LENGTH + 1));
 }
 
 std::vector<std::string> NameScanner::finish() &&
+{
+    return *std::move(*this).finish(std::stop_token {}); // cannot stop
+}
+
+support::Result<std::vector<std::string>> NameScanner::finish(const std::stop_token& stop) &&
 {
     // Sorted sixteen bytes at a time: a group of candidates that share their first `depth`
     // bytes is sorted by the next sixteen as one number (zero bytes past a candidate's end,
@@ -261,6 +298,7 @@ std::vector<std::string> NameScanner::finish() &&
     };
     std::vector<Group> groups { { 0, order.size(), 0 } };
     while (!groups.empty()) {
+        QVX_TRY_VOID(unless_stopped(stop));
         const Group group = groups.back();
         groups.pop_back();
         // Past the first level the candidates' bytes are read in sorted order, which jumps
@@ -276,7 +314,8 @@ std::vector<std::string> NameScanner::finish() &&
         }
         const auto first = order.begin() + static_cast<std::ptrdiff_t>(group.begin);
         const auto last = order.begin() + static_cast<std::ptrdiff_t>(group.end);
-        std::sort(first, last, [](const Sorted& a, const Sorted& b) { return a.key < b.key; });
+        if (!sort_unless_stopped(first, last, [](const Sorted& a, const Sorted& b) { return a.key < b.key; }, stop))
+            return std::unexpected(stopped_error());
         for (std::size_t i = group.begin; i < group.end;) {
             std::size_t j = i + 1;
             while (j < group.end && order[j].key == order[i].key)
@@ -287,6 +326,7 @@ std::vector<std::string> NameScanner::finish() &&
         }
     }
 
+    QVX_TRY_VOID(unless_stopped(stop));
     std::vector<std::string> names;
     names.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -304,19 +344,37 @@ std::vector<std::string> scan_bytes_for_dataref_strings(std::string_view bytes)
     return std::move(scanner).finish();
 }
 
-support::Result<std::vector<std::string>> scan_file_for_dataref_strings(const std::filesystem::path& path)
+support::Result<std::vector<std::string>> scan_bytes_for_dataref_strings(std::string_view bytes,
+                                                                         const std::stop_token& stop)
+{
+    NameScanner scanner;
+    for (std::size_t at = 0; at < bytes.size(); at += PIECE_SIZE) {
+        QVX_TRY_VOID(unless_stopped(stop));
+        scanner.feed(bytes.substr(at, PIECE_SIZE));
+    }
+    return std::move(scanner).finish(stop);
+}
+
+support::Result<void> feed_file(support::RegularFile& file, NameScanner& scanner, const std::stop_token& stop)
+{
+    const auto buffer = std::make_unique_for_overwrite<char[]>(PIECE_SIZE);
+    while (true) {
+        QVX_TRY_VOID(unless_stopped(stop));
+        const std::size_t n = QVX_TRY(file.read(std::span(buffer.get(), PIECE_SIZE)));
+        if (n == 0)
+            return {};
+        scanner.feed(std::string_view(buffer.get(), n));
+    }
+}
+
+support::Result<std::vector<std::string>> scan_file_for_dataref_strings(const std::filesystem::path& path,
+                                                                        const std::stop_token& stop)
 {
     return guarded("Scanning a file", [&]() -> support::Result<std::vector<std::string>> {
         auto file = QVX_TRY(support::RegularFile::open(path));
-        const auto buffer = std::make_unique_for_overwrite<char[]>(READ_SIZE);
         NameScanner scanner;
-        while (true) {
-            const std::size_t n = QVX_TRY(file.read(std::span(buffer.get(), READ_SIZE)));
-            if (n == 0)
-                break;
-            scanner.feed(std::string_view(buffer.get(), n));
-        }
-        return std::move(scanner).finish();
+        QVX_TRY_VOID(feed_file(file, scanner, stop));
+        return std::move(scanner).finish(stop);
     });
 }
 

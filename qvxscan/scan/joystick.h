@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,6 @@ struct JoystickAssignment {
 // is no unsigned 32-bit decimal (too large, or digits that are not ASCII) fails the whole
 // scan; a file that cannot be read fails with "Reading joystick config file <path>".
 [[nodiscard]] support::Result<std::vector<JoystickAssignment>>
-scan_joystick_assignment_file(const std::filesystem::path& path);
+scan_joystick_assignment_file(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 } // namespace qvxscan::scan::joystick

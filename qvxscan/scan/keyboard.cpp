@@ -2,7 +2,7 @@
 
 #include "qvxscan/scan/guard.h"
 #include "qvxscan/scan/pattern.h"
-#include "support/regular_file.h"
+#include "qvxscan/scan/stop.h"
 #include "support/log.h"
 
 namespace qvxscan::scan::keyboard {
@@ -31,9 +31,9 @@ bool is_header(const std::vector<std::string_view>& lines)
     return lines.size() >= 3 && lines[0] == "I" && (lines[1] == "1005 Version" || lines[1] == "1005 version");
 }
 
-support::Result<std::vector<KeyboardAssignment>> scan(const std::filesystem::path& path)
+support::Result<std::vector<KeyboardAssignment>> scan(const std::filesystem::path& path, const std::stop_token& stop)
 {
-    const auto text = QVX_TRY(support::read_text_file(path, support::NO_SIZE_CAP));
+    const auto text = QVX_TRY(read_text_in_pieces(path, stop));
     const auto lines = split_lines(text);
     if (!is_header(lines))
         return support::make_error("Invalid file format");
@@ -41,6 +41,7 @@ support::Result<std::vector<KeyboardAssignment>> scan(const std::filesystem::pat
 
     std::vector<KeyboardAssignment> assignments;
     for (std::size_t i = 2; i < lines.size(); ++i) {
+        QVX_TRY_VOID(unless_stopped(stop));
         const auto groups = QVX_TRY(pattern.find(lines[i]));
         if (!groups) {
             QVX_TRACE("Could not parse keyboard assignment line: {}", lines[i]);
@@ -69,9 +70,10 @@ std::vector<KeyModifier> parse_modifiers(std::string_view field)
     return modifiers;
 }
 
-support::Result<std::vector<KeyboardAssignment>> scan_keyboard_assignment_file(const std::filesystem::path& path)
+support::Result<std::vector<KeyboardAssignment>> scan_keyboard_assignment_file(const std::filesystem::path& path,
+                                                                               const std::stop_token& stop)
 {
-    return guarded("Scanning keyboard assignments", [&] { return scan(path); });
+    return guarded("Scanning keyboard assignments", [&] { return scan(path, stop); });
 }
 
 } // namespace qvxscan::scan::keyboard

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,6 @@ struct KeyboardAssignment {
 // The bindings in file order. A line that is no binding is skipped with a TRACE line; a file
 // with a wrong header, or none after it, fails with "Invalid file format".
 [[nodiscard]] support::Result<std::vector<KeyboardAssignment>>
-scan_keyboard_assignment_file(const std::filesystem::path& path);
+scan_keyboard_assignment_file(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 } // namespace qvxscan::scan::keyboard

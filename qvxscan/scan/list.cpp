@@ -2,6 +2,7 @@
 
 #include "qvxscan/scan/guard.h"
 #include "support/regular_file.h"
+#include "qvxscan/scan/stop.h"
 #include "support/conversion.h"
 
 #include <array>
@@ -73,13 +74,15 @@ private:
     std::vector<std::string> m_names;
 };
 
-support::Result<std::vector<std::string>> read_list(const std::filesystem::path& path, Lines lines)
+support::Result<std::vector<std::string>> read_list(const std::filesystem::path& path, Lines lines,
+                                                    const std::stop_token& stop)
 {
     auto file = QVX_TRY(support::RegularFile::open(path));
     ListReader reader(lines);
     std::array<char, 8192> buffer {};
     std::string partial; // the start of a line that the buffer cut
     while (true) {
+        QVX_TRY_VOID(unless_stopped(stop));
         const std::size_t n = QVX_TRY(file.read(buffer));
         if (n == 0)
             break;
@@ -147,14 +150,16 @@ std::string_view trim_white_space(std::string_view text)
     return text;
 }
 
-support::Result<std::vector<std::string>> load_list_file(const std::filesystem::path& path)
+support::Result<std::vector<std::string>> load_list_file(const std::filesystem::path& path,
+                                                         const std::stop_token& stop)
 {
-    return guarded("Reading a list file", [&] { return read_list(path, Lines::All); });
+    return guarded("Reading a list file", [&] { return read_list(path, Lines::All, stop); });
 }
 
-support::Result<std::vector<std::string>> load_deprecated_datarefs_txt(const std::filesystem::path& path)
+support::Result<std::vector<std::string>> load_deprecated_datarefs_txt(const std::filesystem::path& path,
+                                                                       const std::stop_token& stop)
 {
-    return guarded("Reading a list file", [&] { return read_list(path, Lines::Deprecated); });
+    return guarded("Reading a list file", [&] { return read_list(path, Lines::Deprecated, stop); });
 }
 
 } // namespace qvxscan::scan::list

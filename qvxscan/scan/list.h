@@ -11,6 +11,7 @@
 #include "support/error.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,13 @@ namespace qvxscan::scan::list {
 // The text without leading and trailing white space.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
-// Every line's leading token, in file order, duplicates kept; or the input-output error.
-[[nodiscard]] support::Result<std::vector<std::string>> load_list_file(const std::filesystem::path& path);
+// Every line's leading token, in file order, duplicates kept; or the input-output error, or
+// the stop (looked at before every read).
+[[nodiscard]] support::Result<std::vector<std::string>> load_list_file(const std::filesystem::path& path,
+                                                                      const std::stop_token& stop = {});
 
 // The leading tokens of only the lines that contain "DEPRECATED" (upper case, anywhere).
 [[nodiscard]] support::Result<std::vector<std::string>>
-load_deprecated_datarefs_txt(const std::filesystem::path& path);
+load_deprecated_datarefs_txt(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 } // namespace qvxscan::scan::list

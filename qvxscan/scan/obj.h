@@ -12,6 +12,7 @@ using ObjScan = TextScan<xplane_parse::obj::Obj8RefOwned>;
 
 // The references in file order (dataref names without their array index), or the
 // fall-back names; an error only when the file cannot be read.
-[[nodiscard]] support::Result<ObjScan> scan_obj_file_for_dataref_strings(const std::filesystem::path& path);
+[[nodiscard]] support::Result<ObjScan> scan_obj_file_for_dataref_strings(const std::filesystem::path& path,
+                                                                         const std::stop_token& stop = {});
 
 } // namespace qvxscan::scan::obj

@@ -1,6 +1,6 @@
 #include "qvxscan/scan/pss.h"
 
-#include "qvxscan/scan/action.h" // path_text
+#include "qvxscan/scan/path_text.h"
 #include "qvxscan/scan/guard.h"
 #include "qvxscan/scan/text_scan.h"
 #include "support/log.h"
@@ -10,9 +10,9 @@
 namespace qvxscan::scan::pss {
 namespace {
 
-support::Result<std::vector<PssRef>> parse(std::string_view text)
+support::Result<std::vector<PssRef>> parse(std::string_view text, const xplane_parse::util::StopCheck* stop)
 {
-    const auto file = QVX_TRY(xplane_parse::parse_or_error<xplane_parse::pss::PssFile>(text));
+    const auto file = QVX_TRY(xplane_parse::parse_or_error<xplane_parse::pss::PssFile>(text, stop));
     auto refs = file.get_datarefs_and_commands();
     for (auto& ref : refs)
         ref.name = std::string(xplane_parse::obj::dataref_trim_array(ref.name));
@@ -21,12 +21,16 @@ support::Result<std::vector<PssRef>> parse(std::string_view text)
 
 } // namespace
 
-support::Result<std::vector<PssRef>> scan_pss_file_for_dataref_strings(const std::filesystem::path& path)
+support::Result<std::vector<PssRef>> scan_pss_file_for_dataref_strings(const std::filesystem::path& path,
+                                                                       const std::stop_token& stop)
 {
     return guarded("Scanning a PSS file", [&]() -> support::Result<std::vector<PssRef>> {
-        auto scan = QVX_TRY(scan_text_file<PssRef>(path, parse, [&](std::string_view reason) {
-            QVX_WARN("Failed to parse PSS file {}: {}. Falling back to scanning.", path_text(path), reason);
-        }));
+        auto scan = QVX_TRY(scan_text_file<PssRef>(
+            path, parse,
+            [&](std::string_view reason) {
+                QVX_WARN("Failed to parse PSS file {}: {}. Falling back to scanning.", path_text(path), reason);
+            },
+            stop));
         if (auto* parsed = std::get_if<TextScan<PssRef>::Parsed>(&scan.outcome))
             return std::move(parsed->refs);
         std::vector<PssRef> refs;

@@ -1,6 +1,6 @@
 #include "qvxscan/scan/snd.h"
 
-#include "qvxscan/scan/action.h" // path_text
+#include "qvxscan/scan/path_text.h"
 #include "qvxscan/scan/guard.h"
 #include "support/log.h"
 #include "xplane-parse/obj/refs.h"
@@ -20,9 +20,9 @@ bool names_a_command(const xplane_parse::snd::SndFileAttachmentDirective& direct
 // The references in the parser's order (SndFile::get_datarefs_and_commands), walked here
 // because only a condition's dataref may end in an array index that the simulator's name
 // lacks: a command is taken as written, whatever it ends in.
-support::Result<std::vector<SndRef>> parse(std::string_view text)
+support::Result<std::vector<SndRef>> parse(std::string_view text, const xplane_parse::util::StopCheck* stop)
 {
-    const auto file = QVX_TRY(xplane_parse::snd::SndFile::parse_or_error(text));
+    const auto file = QVX_TRY(xplane_parse::snd::SndFile::parse_or_error(text, stop));
     std::vector<SndRef> refs;
     for (const auto& attachment : file.attachments) {
         for (const auto& directive : attachment.directives) {
@@ -39,12 +39,16 @@ support::Result<std::vector<SndRef>> parse(std::string_view text)
 
 } // namespace
 
-support::Result<SndScan> scan_snd_file_for_dataref_strings(const std::filesystem::path& path)
+support::Result<SndScan> scan_snd_file_for_dataref_strings(const std::filesystem::path& path,
+                                                           const std::stop_token& stop)
 {
     return guarded("Scanning a SND file", [&] {
-        return scan_text_file<SndRef>(path, parse, [&](std::string_view reason) {
-            QVX_WARN("Failed to parse SND file {}: {}. Falling back to scanning.", path_text(path), reason);
-        });
+        return scan_text_file<SndRef>(
+            path, parse,
+            [&](std::string_view reason) {
+                QVX_WARN("Failed to parse SND file {}: {}. Falling back to scanning.", path_text(path), reason);
+            },
+            stop);
     });
 }
 

@@ -14,6 +14,7 @@ using SndScan = TextScan<SndRef>;
 // The (attachment, name) pairs in the parser's order, each dataref without one array index
 // ("sim/a[3]" is "sim/a") and each command as written, or the fall-back names; an error
 // only when the file cannot be read.
-[[nodiscard]] support::Result<SndScan> scan_snd_file_for_dataref_strings(const std::filesystem::path& path);
+[[nodiscard]] support::Result<SndScan> scan_snd_file_for_dataref_strings(const std::filesystem::path& path,
+                                                                         const std::stop_token& stop = {});
 
 } // namespace qvxscan::scan::snd

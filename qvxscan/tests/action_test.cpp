@@ -1,12 +1,15 @@
 // What each scan action gives: how many batches, in which order, with which source; and its
 // description.
 #include "qvxscan/scan/action.h"
+#include "qvxscan/scan/text_scan.h"
 #include "qvxscan/tests/action_printing.h"
 #include "qvxscan/tests/scan_test_support.h"
 #include "simhost/testing/host_test.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,75 @@ TEST(ScanActionRun, ScannerErrorsFailTheAction)
         if (!c.error.empty()) {
             EXPECT_NE(results.error().full().find(c.error), std::string::npos) << results.error().full();
         }
+    }
+}
+
+// Once a stop is asked for, every kind of file scan gives up before it reads much: a file
+// that would not parse gets no warning and no fall-back.
+TEST(ScanActionRun, AStopEndsEveryFileScan)
+{
+    const auto big = write_file("big.xpl", std::string(3 * 1024 * 1024, '\0') + "sim/aa/name\0");
+    const auto list = write_file("list.txt", "sim/a/first\nsim/b/second DEPRECATED\n");
+    const auto broken_obj = write_file("broken.obj", "I\n700\nOBJ\n\0sim/flightmodel/misc/broken\n"sv);
+    const std::vector<ScanAction> actions = {
+        ScanAction::ScanFileAsBinary { big },
+        ScanAction::LoadList { list },
+        ScanAction::LoadDeprecated { list },
+        ScanAction::IgnoreFile { list },
+        ScanAction::Obj { write_file("panel.obj", OBJ) },
+        ScanAction::Obj { broken_obj },
+        ScanAction::Pss { write_file("exhaust.pss", PSS) },
+        ScanAction::Snd { write_file("engine.snd", SND) },
+        ScanAction::Keyboard { write_file("keys.prf", KEYS) },
+        ScanAction::Joystick { write_file("joystick.prf", JOYSTICK) },
+    };
+    std::stop_source source;
+    source.request_stop();
+    testing::LogCapture log;
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.description());
+        const auto results = action.run(source.get_token());
+        ASSERT_FALSE(results);
+        EXPECT_EQ(results.error().full(), "Scan stopped");
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// A file too large to parse is not read whole: it is scanned as binary, piece by piece,
+// after the parse fall-back's warning, and its names come as a fall-back's do.
+TEST(ScanActionRun, FilesTooLargeToParseAreScannedAsBinary)
+{
+    const auto huge = [](const char* name) {
+        const auto path = write_file(name, "\0sim/flightmodel/huge/name\0"sv);
+        fs::resize_file(path, MAX_PARSED_SIZE + 1); // sparse: costs no disk
+        return path;
+    };
+    const auto obj = huge("huge.obj");
+    const auto pss = huge("huge.pss");
+    const auto snd = huge("huge.snd");
+    struct Case {
+        ScanAction action;
+        ScanResult expected;
+        const char* kind;
+        const char* target;
+    };
+    const std::vector<Case> cases = {
+        { ScanAction::Obj { obj }, { names({ "sim/flightmodel/huge/name" }), S::File { obj } }, "OBJ", "obj" },
+        { ScanAction::Pss { pss }, { names({ "sim/flightmodel/huge/name" }), S::PssFile { pss } }, "PSS", "pss" },
+        { ScanAction::Snd { snd }, { names({ "sim/flightmodel/huge/name" }), S::File { snd } }, "SND", "snd" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        testing::LogCapture log;
+        const auto results = c.action.run();
+        ASSERT_TRUE(results) << results.error().full();
+        EXPECT_EQ(*results, std::vector<ScanResult> { c.expected });
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, support::log::Level::Warn);
+        EXPECT_EQ(log.lines()[0].target, std::string("qvxscan::scan::") + c.target);
+        EXPECT_EQ(log.lines()[0].message,
+                  fmt::format("Failed to parse {} file {}: {} bytes, more than the {} parsed at most. Falling back to scanning.",
+                              c.kind, c.action.path()->string(), MAX_PARSED_SIZE + 1, MAX_PARSED_SIZE));
     }
 }
 

@@ -36,8 +36,8 @@ Names byte_walk(std::string_view bytes)
         if (start) {
             const std::string_view run = bytes.substr(*start, i - *start);
             const std::string_view end = run.size() >= 4 ? run.substr(run.size() - 4) : run;
-            if (run.size() >= 9 && run[0] != '/' && run.find('/') != std::string_view::npos && end != ".obj" &&
-                end != ".png" && end != ".txt")
+            if (run.size() >= 9 && run.size() <= 1024 && run[0] != '/' && run.find('/') != std::string_view::npos &&
+                end != ".obj" && end != ".png" && end != ".txt")
                 found.emplace_back(run);
             start.reset();
         }
@@ -79,6 +79,8 @@ TEST(BinaryScan, Boundaries)
         { "once, upper case first", thousand + "Sim/a/b/c ", { "Sim/a/b/c", "sim/a/b/c" } },
         { "empty", "", {} },
         { "a slash alone between runs", "abcdefgh / abcdefgh ", {} },
+        { "1,024 bytes", " a/" + std::string(1022, 'b') + " ", { "a/" + std::string(1022, 'b') } },
+        { "1,025 bytes", " a/" + std::string(1023, 'b') + " ", {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,10 +99,12 @@ TEST(BinaryScan, MatchesAByteWalkOnRandomInput)
     const std::string_view endings[] = { ".obj", ".png", ".txt", ".OBJ", "/" };
     for (int round = 0; round < 400; ++round) {
         std::string bytes;
-        const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3000)(random);
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 4000)(random);
         while (bytes.size() < size) {
             if (random() % 16 == 0)
                 bytes += endings[random() % std::size(endings)];
+            else if (random() % 200 == 0)
+                bytes.append(1015 + random() % 20, 'n'); // about as long as a name may be
             else if (random() % 4 == 0)
                 bytes.append(random() % 40, 'n'); // a long run
             else
@@ -148,6 +152,11 @@ TEST(BinaryScan, ReadsFiles)
     EXPECT_EQ(scan_file_for_dataref_strings(path), expected);
 
     EXPECT_EQ(scan_file_for_dataref_strings(write_file("empty.bin", "")), Names {});
+
+    // A run of megabytes (a base64 blob, say) across many reads is no name, and the name
+    // after it is still found.
+    const auto blob = write_file("blob.bin", "\0a/"s + std::string(3 * 1024 * 1024, 'Q') + "\0sim/after/blob\0"s);
+    EXPECT_EQ(scan_file_for_dataref_strings(blob), Names { "sim/after/blob" });
 
     const auto missing = scan_file_for_dataref_strings(path.parent_path() / "missing.bin");
     ASSERT_FALSE(missing);

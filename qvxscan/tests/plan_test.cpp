@@ -14,8 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvxscan::plan {
 namespace {
@@ -210,6 +216,62 @@ TEST(PluginPlan, UnlistableFolderIsReportedOnStandardOutput)
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(plan.empty());
     EXPECT_EQ(out, "Failed to scan path " + (root() / "absent").string() + ": No such file or directory\n");
+}
+
+// A folder whose path is past what the system opens is skipped with one WARN line (not in
+// silence), and the walk goes on: in the tree a/<long>/<long>/…/x.xpl beside b/y.xpl, only
+// the first folder past the limit is named, since nothing below it is ever reached.
+TEST(PluginPlan, FoldersTooDeepToOpenAreSkippedWithAWarnEach)
+{
+    const auto top = root() / "deep";
+    const auto beside = write_file(top / "b" / "y.xpl", "");
+    fs::create_directories(top / "a");
+    const std::string name(200, 'd');
+    // Made and later removed through open folders, since no path reaches the bottom.
+    std::vector<int> folders { ::open((top / "a").c_str(), O_RDONLY | O_DIRECTORY) };
+    ASSERT_GE(folders.back(), 0);
+    fs::path deepest = top / "a";
+    fs::path too_long;
+    while (deepest.native().size() < PATH_MAX + 2 * name.size()) {
+        ASSERT_EQ(::mkdirat(folders.back(), name.c_str(), 0755), 0);
+        folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(folders.back(), 0);
+        deepest /= name;
+        if (too_long.empty() && deepest.native().size() >= PATH_MAX)
+            too_long = deepest;
+    }
+    ASSERT_EQ(::close(::openat(folders.back(), "x.xpl", O_CREAT | O_WRONLY, 0644)), 0);
+    struct RemoveTree {
+        std::vector<int>& folders;
+        const std::string& name;
+        ~RemoveTree()
+        {
+            ::unlinkat(folders.back(), "x.xpl", 0);
+            for (std::size_t i = folders.size() - 1; i > 0; --i) {
+                ::close(folders[i]);
+                ::unlinkat(folders[i - 1], name.c_str(), AT_REMOVEDIR);
+            }
+            ::close(folders[0]);
+        }
+    } remove_tree { folders, name };
+
+    LogCapture log;
+    const auto plan = plugin::plan_plugin_dir_scan(top);
+    EXPECT_EQ(plan, (std::vector<ScanAction> { ScanAction::ScanFileAsBinary { beside } }));
+    EXPECT_EQ(log.messages(Level::Warn),
+              std::vector<std::string> { "Skipping folder " + too_long.string() + ": its path is too long to open" });
+}
+
+// A walk asked to stop lists nothing more: the planners that walk end early.
+TEST(PluginPlan, AStopEndsTheWalk)
+{
+    const auto folder = root() / "stopped";
+    write_file(folder / "p.xpl", "");
+    write_file(folder / "sub" / "q.xpl", "");
+    std::stop_source source;
+    EXPECT_EQ(plugin::plan_plugin_dir_scan(folder, source.get_token()).size(), 2u);
+    source.request_stop();
+    EXPECT_EQ(plugin::plan_plugin_dir_scan(folder, source.get_token()), std::vector<ScanAction> {});
 }
 
 // ---- FlyWithLua

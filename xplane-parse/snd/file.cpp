@@ -89,9 +89,9 @@ StatusOf<I> SndFile::parse(I& s, SndFile& out)
 }
 
 #if defined(__cpp_lib_expected)
-support::Result<SndFile> SndFile::parse_or_error(std::string_view text)
+support::Result<SndFile> SndFile::parse_or_error(std::string_view text, const util::StopCheck* stop)
 {
-    return xplane_parse::parse_or_error<SndFile>(text);
+    return xplane_parse::parse_or_error<SndFile>(text, stop);
 }
 #endif
 

@@ -217,7 +217,8 @@ struct SndFile {
     // for the other file kinds (parseable.h): a quick pass, and a detailed one only for a
     // file that does not parse.
 #if defined(__cpp_lib_expected)
-    [[nodiscard]] static support::Result<SndFile> parse_or_error(std::string_view text);
+    [[nodiscard]] static support::Result<SndFile> parse_or_error(std::string_view text,
+                                                                 const util::StopCheck* stop = nullptr);
 #endif
 
     // A <line end> 1000 <line end> ACF_SOUNDS, then file directives, then sound spaces and

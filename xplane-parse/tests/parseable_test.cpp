@@ -93,5 +93,35 @@ TEST(ParseOrError, TurnsAnyExceptionIntoAnError)
     }
 }
 
+// A stop the caller asks for ends a long parse within STOP_CHECK_BYTES of text, with no
+// report.
+TEST(ParseOrError, AStopEndsALongParseSoonAfterItIsAsked)
+{
+    std::string body;
+    while (body.size() < 4 * util::STOP_CHECK_BYTES)
+        body += "VT 0 0 0 0 1 0 0 0\n";
+    const std::string text = obj_file(body);
+    struct Count {
+        int asked = 0;
+        int stop_at = 0;
+    };
+    for (const int stop_at : {1, 3}) {
+        SCOPED_TRACE(stop_at);
+        Count count {.stop_at = stop_at};
+        const util::StopCheck check {.requested = [](const void* c) {
+                                         auto* count = const_cast<Count*>(static_cast<const Count*>(c));
+                                         return ++count->asked >= count->stop_at;
+                                     },
+                                     .context = &count};
+        const auto result = parse_or_error<obj::Obj8File>(text, &check);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), STOPPED_MESSAGE);
+        // Asked at the start and after each STOP_CHECK_BYTES, then once more for the report.
+        EXPECT_EQ(count.asked, stop_at + 1);
+    }
+    const util::StopCheck never {.requested = [](const void*) { return false; }};
+    EXPECT_TRUE(parse_or_error<obj::Obj8File>(text, &never).has_value());
+}
+
 } // namespace
 } // namespace xplane_parse

@@ -175,6 +175,20 @@ enum class Rounding : std::uint8_t { ToNearest, Other };
 inline constexpr unsigned MAX_NESTING = 128;
 inline constexpr std::string_view NESTING_LABEL = "blocks nested more than 128 levels deep";
 
+// A way for the caller to end a long parse part way (the plug-in being released while a
+// large file is parsed): asked once per STOP_CHECK_BYTES of input that the repetitions get
+// through, which is a few milliseconds of parsing even for a file rich in commands. A
+// stopped parse fails; parse_whole then reports STOPPED_MESSAGE.
+struct StopCheck {
+    bool (*requested)(const void* context) = nullptr;
+    const void* context = nullptr;
+
+    [[nodiscard]] bool stop_requested() const { return requested != nullptr && requested(context); }
+};
+
+inline constexpr std::size_t STOP_CHECK_BYTES = std::size_t { 64 } << 10;
+inline constexpr std::string_view STOPPED_LABEL = "parse stopped";
+
 template<class M>
 struct Input {
     using Mode = M;
@@ -187,6 +201,10 @@ struct Input {
     bool quick_first = false;
     // Read when the input is made: once per pass, not per number.
     Rounding rounding = current_rounding();
+    // None: the parse runs to its end.
+    const StopCheck* stop = nullptr;
+    // The check is due once no more than this much input is left.
+    std::size_t next_stop_check = static_cast<std::size_t>(-1);
 
     [[nodiscard]] const char* pos() const { return rest.data(); }
     [[nodiscard]] bool empty() const { return rest.empty(); }
@@ -273,12 +291,34 @@ StatusOf<I> opt(I& s, F&& rule)
     return opt(s, present, std::forward<F>(rule));
 }
 
+// Whether the caller asked to stop; asked only when a check is due, so that a repetition
+// pays a comparison per step.
+template<class I>
+[[nodiscard]] bool stop_requested(I& s)
+{
+    if (s.stop == nullptr || s.rest.size() > s.next_stop_check) [[likely]]
+        return false;
+    s.next_stop_check = s.rest.size() > STOP_CHECK_BYTES ? s.rest.size() - STOP_CHECK_BYTES : 0;
+    return s.stop->stop_requested();
+}
+
+template<class I>
+StatusOf<I> stopped(const I& s)
+{
+    auto status = StatusOf<I>::failure(s.pos(), ErrorKind::Verify);
+    status.add_label(s.pos(), STOPPED_LABEL);
+    return status;
+}
+
 // Applies the rule until it errs (the error is dropped, the input put back). A success
-// that consumed nothing ends the repetition with a Many0 error: no endless loops.
+// that consumed nothing ends the repetition with a Many0 error: no endless loops. A stop
+// the caller asked for ends it with a failure.
 template<class I, class F>
 StatusOf<I> many0(I& s, F&& rule)
 {
     for (;;) {
+        if (stop_requested(s)) [[unlikely]]
+            return stopped(s);
         const std::string_view start = s.rest;
         auto status = rule(s);
         if (status.is_error()) {
