@@ -122,6 +122,20 @@ TEST(BinaryScan, MatchesAByteWalkOnRandomInput)
     }
 }
 
+// Many candidates sharing long prefixes, as a large binary holds: the sort splits large
+// groups in steps (so that a stop can come between them) and must still order them all.
+TEST(BinaryScan, SortsTensOfThousandsOfCandidates)
+{
+    std::mt19937 random(5);
+    std::vector<std::string> names;
+    for (int i = 0; i < 100000; ++i)
+        names.push_back((i % 3 ? "sim/cockpit2/gauges/indicators/" : "sim/flightmodel/") + std::to_string(random()));
+    std::string bytes;
+    for (const auto& name : names)
+        bytes += name + '\0';
+    EXPECT_EQ(scan_bytes_for_dataref_strings(bytes), byte_walk(bytes));
+}
+
 // Each byte value, anywhere before or after a slash within long runs, ends a run or joins it
 // as the plain walk says: the scan classifies many bytes at once when it widens a slash.
 TEST(BinaryScan, ClassifiesEveryByteAsTheWalkDoes)
