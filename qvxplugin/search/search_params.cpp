@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qvxplugin::search {
 
 namespace {
@@ -39,11 +43,83 @@ bool is_ascii(std::string_view text)
     return (high & 0x8080808080808080ull) == 0;
 }
 
+// Needles up to this long are sought by their first and last bytes, then compared; longer
+// ones by memmem, whose time stays linear whatever the text.
+constexpr std::size_t SHORT_NEEDLE = 64;
+
+// How the text's bytes are compared with the needle's: as they are, or with the ASCII
+// capitals of the text taken as small letters (for a needle that holds no capitals).
+enum class Compare : std::uint8_t { Exact, AsciiCaseless };
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// What a text byte is ORed with before it is compared with the needle byte `c`: 0x20 turns
+// a capital into its small letter, and only the two cases of a letter give that letter.
+template<Compare C>
+char fold_bit(char c)
+{
+    return C == Compare::AsciiCaseless && is_ascii_letter(c) ? 0x20 : 0;
+}
+
+template<Compare C>
+bool equal_at(const char* text, std::string_view needle, std::size_t from, std::size_t to)
+{
+    if constexpr (C == Compare::Exact) {
+        return std::memcmp(text + from, needle.data() + from, to - from) == 0;
+    } else {
+        for (std::size_t k = from; k < to; ++k)
+            if (static_cast<char>(text[k] | fold_bit<C>(needle[k])) != needle[k])
+                return false;
+        return true;
+    }
+}
+
+// Whether `needle` (at most SHORT_NEEDLE bytes, not empty) occurs in `haystack`.
+template<Compare C>
+bool contains_short(std::string_view haystack, std::string_view needle)
+{
+    const std::size_t n = needle.size();
+    if (haystack.size() < n)
+        return false;
+    // PERF: memmem prepares a table at every call, which costs more than the search itself
+    // on a name of a few dozen bytes; the first and last bytes of the needle, tested sixteen
+    // places at a time, leave few places to compare (catalogue_bench).
+    const char* text = haystack.data();
+    const std::size_t last_start = haystack.size() - n;
+    const char first = needle[0], last = needle[n - 1];
+    const char first_bit = fold_bit<C>(first), last_bit = fold_bit<C>(last);
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first), lasts = _mm_set1_epi8(last);
+    const __m128i first_bits = _mm_set1_epi8(first_bit), last_bits = _mm_set1_epi8(last_bit);
+    // Sixteen starts at a time while the needle fits at all of them.
+    for (; at + 16 <= last_start + 1; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + n - 1));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(_mm_or_si128(a, first_bits), firsts), _mm_cmpeq_epi8(_mm_or_si128(b, last_bits), lasts))));
+        while (mask != 0) {
+            const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+            if (n <= 2 || equal_at<C>(text + at + bit, needle, 1, n - 1))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at <= last_start; ++at)
+        if (static_cast<char>(text[at] | first_bit) == first && static_cast<char>(text[at + n - 1] | last_bit) == last
+            && (n <= 2 || equal_at<C>(text + at, needle, 1, n - 1)))
+            return true;
+    return false;
+}
+
 bool contains(std::string_view haystack, std::string_view needle)
 {
     if (needle.empty())
         return true;
-    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+    if (needle.size() > SHORT_NEEDLE)
+        return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+    return contains_short<Compare::Exact>(haystack, needle);
 }
 
 } // namespace
@@ -98,6 +174,7 @@ std::shared_ptr<const TermPattern> TermPattern::create(std::string_view term, bo
     if (!regex) {
         made->m_kind = case_sensitive ? Kind::Bytes : Kind::Folded;
         made->m_literal = case_sensitive ? std::string(term) : case_folded(term);
+        made->m_literal_is_ascii = is_ascii(made->m_literal);
         return made;
     }
     std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
@@ -120,6 +197,11 @@ std::shared_ptr<const TermPattern> TermPattern::create(std::string_view term, bo
     return made;
 }
 
+bool TermPattern::reads_lower_case_name() const
+{
+    return m_kind == Kind::Folded && m_literal.size() > SHORT_NEEDLE;
+}
+
 bool TermPattern::matches(const RefRecord& record, MatchScratch& scratch) const
 {
     return matches(record.name, record.name_lower, scratch);
@@ -132,6 +214,17 @@ bool TermPattern::matches(std::string_view name, std::string_view name_lower, Ma
         // A valid UTF-8 term occurs as bytes exactly where it occurs as characters.
         return contains(name, m_literal);
     case Kind::Folded:
+        // An ASCII name folds to its ASCII lower case, which holds no other byte: a term
+        // with any other never matches it, an ASCII term is sought in the name itself with
+        // capitals taken as small letters (PERF: the lower-case name, elsewhere on the heap,
+        // stays unread; catalogue_bench).
+        if (is_ascii(name)) {
+            if (!m_literal_is_ascii)
+                return false;
+            if (m_literal.size() > SHORT_NEEDLE)
+                return contains(name_lower, m_literal);
+            return contains_short<Compare::AsciiCaseless>(name, m_literal);
+        }
         // A lower-case name in ASCII is its own case folding: each of its characters was an
         // ASCII letter or the Kelvin sign, which folds to a "k" too.
         if (is_ascii(name_lower))

@@ -78,6 +78,9 @@ public:
     [[nodiscard]] bool matches(std::string_view name, std::string_view name_lower, MatchScratch& scratch) const;
 
     [[nodiscard]] const std::string& term() const { return m_term; }
+    // Whether matching reads the record's lower-case name for most names (a long caseless
+    // plain term), rather than its name.
+    [[nodiscard]] bool reads_lower_case_name() const;
     // The names this term hit a limit on (0 for a plain term).
     [[nodiscard]] std::uint32_t limit_hits() const { return m_limit_hits; }
 
@@ -91,6 +94,7 @@ private:
     // folding in the name's (plain, case does not matter).
     enum class Kind : std::uint8_t { Regex, Bytes, Folded } m_kind = Kind::Regex;
     std::string m_literal; // the bytes sought: the term, or its case folding
+    bool m_literal_is_ascii = false;
     std::unique_ptr<Code> m_code;
     mutable std::uint32_t m_limit_hits = 0;
 };

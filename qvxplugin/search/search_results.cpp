@@ -1,41 +1,91 @@
 #include "qvxplugin/search/search_results.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace qvxplugin::search {
 
 namespace {
+
+// The first 16 bytes of a record's lower-case name (zeros past its end) as two numbers that
+// compare as the bytes do. PERF: taken from the name itself when those bytes are ASCII (it
+// has just been read; the lower-case name begins with the same bytes in small letters).
+struct SortPrefix {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+SortPrefix sort_prefix(const RefRecord& record)
+{
+    unsigned char bytes[16] = {};
+    const std::string_view name = record.name;
+    const std::size_t n = std::min<std::size_t>(16, name.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        ascii = ascii && c < 0x80;
+        bytes[i] = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    }
+    if (!ascii) {
+        std::fill(std::begin(bytes), std::end(bytes), 0);
+        const std::string_view lower = record.name_lower;
+        std::memcpy(bytes, lower.data(), std::min<std::size_t>(16, lower.size()));
+    }
+    SortPrefix prefix { 0, 0 };
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix.high = prefix.high << 8 | bytes[i];
+        prefix.low = prefix.low << 8 | bytes[8 + i];
+    }
+    return prefix;
+}
 
 // Candidates that passed, each borrowed once for the whole sort and merge.
 struct Passed {
     std::vector<support::Ref<RefRecord>> held;
     std::vector<const support::Shared<RefRecord>*> handles;
     std::vector<std::optional<Instant>> stamps;
+    std::vector<SortPrefix> prefixes;
 
     void reserve(std::size_t n)
     {
         held.reserve(n);
         handles.reserve(n);
         stamps.reserve(n);
+        prefixes.reserve(n);
+    }
+
+    void add(support::Ref<RefRecord> record, const support::Shared<RefRecord>& handle, std::optional<Instant> stamp)
+    {
+        prefixes.push_back(sort_prefix(*record));
+        held.push_back(std::move(record));
+        handles.push_back(&handle);
+        stamps.push_back(stamp);
     }
 
     // The order of `held` in the catalogue order; of equal names only the first (in the
     // order they were offered) is kept.
     [[nodiscard]] std::vector<std::size_t> sorted_unique() const
     {
-        // Sorted by views of the lower-case names (the bulk of the comparisons, without a
-        // detour through the records), ties by the names and then by the offering order.
+        // Sorted by the lower-case names, ties by the names and then by the offering order.
+        // PERF: most comparisons are decided by the prefixes, so that the sort reads the
+        // names themselves only for ties (catalogue_bench).
         struct Key {
-            std::string_view lower;
+            SortPrefix prefix;
             const RefRecord* record;
             std::size_t index;
         };
         std::vector<Key> keys;
         keys.reserve(held.size());
         for (std::size_t i = 0; i < held.size(); ++i)
-            keys.push_back(Key { held[i]->name_lower, &*held[i], i });
+            keys.push_back(Key { prefixes[i], &*held[i], i });
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (const int c = a.lower.compare(b.lower); c != 0)
+            if (a.prefix.high != b.prefix.high)
+                return a.prefix.high < b.prefix.high;
+            if (a.prefix.low != b.prefix.low)
+                return a.prefix.low < b.prefix.low;
+            if (const int c = a.record->name_lower.compare(b.record->name_lower); c != 0)
                 return c < 0;
             if (const int c = a.record->name.compare(b.record->name); c != 0)
                 return c < 0;
@@ -50,7 +100,36 @@ struct Passed {
     }
 };
 
-constexpr std::size_t PREFETCH_AHEAD = 16;
+// PERF: the records and their names lie all over the heap, and a search is a chain of
+// loads: the handle, the record's cell, the name's bytes. The walk fetches the cells
+// CELL_AHEAD records ahead, borrows each record NAME_AHEAD records ahead and fetches its
+// names then, so that the record being tested finds both in the cache (catalogue_bench).
+constexpr std::size_t CELL_AHEAD = 32;
+constexpr std::size_t NAME_AHEAD = 16;
+
+void prefetch_cell(const support::Shared<RefRecord>& handle)
+{
+    // The borrow count, then the record: its two names' pointers and sizes may lie in the
+    // next line.
+    const char* cell = static_cast<const char*>(handle.identity());
+    __builtin_prefetch(cell);
+    __builtin_prefetch(cell + 2 * sizeof(std::string) + 16);
+}
+
+// Which of a record's names the terms read.
+struct NamesRead {
+    bool name = false;
+    bool lower = false;
+};
+
+NamesRead names_read(const SearchParams& params)
+{
+    NamesRead read;
+    for (const auto* terms : { &params.include, &params.exclude })
+        for (const auto& term : *terms)
+            (term->reads_lower_case_name() ? read.lower : read.name) = true;
+    return read;
+}
 
 // Offers each record to the search once: the ones that pass, borrowed, with their stamps.
 Passed filter_all(const SearchParams& params, std::span<const support::Shared<RefRecord>> records, Instant now,
@@ -59,15 +138,34 @@ Passed filter_all(const SearchParams& params, std::span<const support::Shared<Re
     Passed passed;
     passed.reserve(expected);
     const bool by_stamp = params.change_filter != ChangeFilterType::All;
+    const NamesRead read = names_read(params);
+    // The records borrowed ahead, record i at i % NAME_AHEAD (empty for a record that could
+    // not be borrowed, which never happens: records are not borrowed exclusively).
+    std::array<std::optional<support::Ref<RefRecord>>, NAME_AHEAD> ahead;
+    const auto borrow_ahead = [&](std::size_t i) {
+        auto& slot = ahead[i % NAME_AHEAD];
+        slot.reset();
+        if (i >= records.size())
+            return;
+        if (auto record = records[i].try_borrow()) {
+            if (read.lower)
+                __builtin_prefetch((*record)->name_lower.data());
+            if (read.name)
+                __builtin_prefetch((*record)->name.data());
+            slot.emplace(std::move(*record));
+        }
+    };
+    for (std::size_t i = 0; i < std::min(CELL_AHEAD, records.size()); ++i)
+        prefetch_cell(records[i]);
+    for (std::size_t i = 0; i < NAME_AHEAD; ++i)
+        borrow_ahead(i);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        // PERF: the records lie all over the heap; fetching the ones ahead while this one is
-        // tested keeps the walk near a plain pass over the names (catalogue_bench).
-        if (i + PREFETCH_AHEAD < records.size())
-            __builtin_prefetch(records[i + PREFETCH_AHEAD].identity());
-        const auto& handle = records[i];
-        auto record = handle.try_borrow();
+        if (i + CELL_AHEAD < records.size())
+            prefetch_cell(records[i + CELL_AHEAD]);
+        std::optional<support::Ref<RefRecord>> record = std::move(ahead[i % NAME_AHEAD]);
+        borrow_ahead(i + NAME_AHEAD);
         if (!record)
-            continue; // never happens: records are not borrowed exclusively
+            continue;
         std::optional<Instant> stamp;
         if (by_stamp) {
             // The stamps first: under a change filter most records fail here, cheaply.
@@ -77,9 +175,7 @@ Passed filter_all(const SearchParams& params, std::span<const support::Shared<Re
         }
         if (!params.matches_terms_and_kind(**record))
             continue;
-        passed.held.push_back(std::move(*record));
-        passed.handles.push_back(&handle);
-        passed.stamps.push_back(stamp);
+        passed.add(std::move(*record), records[i], stamp);
     }
     return passed;
 }

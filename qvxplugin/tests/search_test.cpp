@@ -6,6 +6,8 @@
 #include "qvxplugin/tests/search_fixture.h"
 
 #include <algorithm>
+#include <cctype>
+#include <random>
 
 namespace qvxplugin::search::testing {
 namespace {
@@ -125,6 +127,71 @@ TEST_F(SearchTest, LongPlainTermsAreSubstringsToo)
         const auto params = params_for(row.text, false, row.case_sensitive);
         EXPECT_FALSE(params.invalid_regex);
         EXPECT_EQ(passing(params, records), row.expected);
+    }
+}
+
+// Plain terms keep the regular-expression engine's answers without going through it: over
+// names of letters in both cases, bytes that differ from a letter by its case bit only ("@"
+// and "`", "[" and "{"), the Kelvin sign, the long s and accented letters, each term
+// matches exactly where the same term escaped as a regular expression matches, at every
+// place in names longer than one pass of the byte search, and either side of the length up
+// to which a term is sought by its first and last bytes.
+TEST_F(SearchTest, PlainTermsMatchAsTheirEscapedRegularExpressions)
+{
+    const std::vector<std::string> alphabet = { "a", "A", "b", "B", "@", "`", "[", "{", "/", "_",
+                                                "\u212A", "k", "\u017F", "s", "\u00E9", "\u00C9" };
+    std::mt19937 random(17);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    using Letters = std::vector<std::size_t>; // places in the alphabet
+    const auto letters_of = [&](std::size_t length) {
+        Letters letters;
+        for (std::size_t i = 0; i < length; ++i)
+            letters.push_back(pick(alphabet.size()));
+        return letters;
+    };
+    const auto text_of = [&](const Letters& letters) {
+        std::string text;
+        for (const auto l : letters)
+            text += alphabet[l];
+        return text;
+    };
+    Records records;
+    std::vector<Letters> names;
+    for (int i = 0; i < 150; ++i) {
+        names.push_back(letters_of(1 + pick(80)));
+        records.push_back(hand_dataref(text_of(names.back())));
+    }
+    std::vector<std::string> terms = { std::string(64, 'a'), std::string(65, 'a'), "a@", "A`", "[b", "{B" };
+    for (int i = 0; i < 150; ++i) {
+        // A piece of a name with its ASCII letters' cases flipped at random, or letters at
+        // random.
+        const Letters& name = names[pick(names.size())];
+        const std::size_t from = pick(name.size());
+        Letters piece = i % 3 == 0 ? letters_of(1 + pick(6))
+                                   : Letters(name.begin() + static_cast<std::ptrdiff_t>(from),
+                                             name.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(name.size(), from + 1 + pick(70))));
+        for (auto& l : piece)
+            if (l < 4 && pick(2) == 0)
+                l ^= 1; // a <-> A, b <-> B
+        terms.push_back(text_of(piece));
+    }
+    const auto escaped = [](std::string_view term) {
+        std::string out;
+        for (const char c : term) {
+            if (static_cast<unsigned char>(c) < 0x80 && !std::isalnum(static_cast<unsigned char>(c)))
+                out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    for (const bool case_sensitive : { false, true }) {
+        for (const auto& term : terms) {
+            SCOPED_TRACE(::testing::Message() << '"' << term << "\" case " << case_sensitive);
+            const auto regex = params_for(escaped(term), true, case_sensitive);
+            ASSERT_FALSE(regex.invalid_regex);
+            EXPECT_EQ(passing(params_for(term, false, case_sensitive), records), passing(regex, records));
+        }
     }
 }
 
