@@ -10,6 +10,9 @@
 // - AddRecords: 10,000 new names added to a catalogue of N records with 5 live searches
 //   open, then the update that offers them to the searches (the host's synthetic datarefs:
 //   each name is looked up and read once, as at a scan).
+// - AddKnownNames: 10,000 names the catalogue of N records knows already, added again with
+//   the source of a file deep in an aircraft folder, as a rescan brings them: `ns_per_name`
+//   is what one costs (no host lookup: a known name only gains the source).
 // - UpdateValues: a refresh pass at rate 0 over N / 2 synthetic datarefs with steady
 //   values; `host_ns` is what the same reads cost when made directly, `own_ns` the
 //   catalogue's own cost per record.
@@ -205,6 +208,28 @@ void add_records(benchmark::State& state)
     state.counters["searches_ms"] = 1e3 * search_seconds / rounds;
 }
 
+void add_known_names(benchmark::State& state)
+{
+    (void)host();
+    auto catalogue = RefRecords::create({});
+    const auto known = synthetic_dataref_names(0, NAMES);
+    (void)catalogue.add(known, RefSource::XplaneNotification {});
+    const std::vector<std::string> batch(known.begin(), known.begin() + std::min(ADDED, NAMES));
+    int round = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        // A new source each round, so every name gains it.
+        const RefSource source = RefSource::File {
+            fmt::format("/home/user/X-Plane 12/Aircraft/Laminar Research/Boeing 737-800/plugins/xlua/scripts/"
+                        "round_{}/systems.lua",
+                        round++) };
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(catalogue.add(batch, source).size());
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["ns_per_name"] = 1e9 * seconds / (static_cast<double>(state.iterations()) * batch.size());
+}
+
 // The same host reads a pass makes, made directly: what the host costs.
 std::size_t direct_reads(const std::vector<Shared<RefRecord>>& records, UpdateStructures& scratch)
 {
@@ -288,6 +313,9 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AddRecords/10000_with_5_searches", add_records)
+        ->Iterations(ADD_ROUNDS)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AddKnownNames/10000_from_a_file", add_known_names)
         ->Iterations(ADD_ROUNDS)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("UpdateValues/rate_0", update_values)->UseManualTime()->Unit(benchmark::kMillisecond);
