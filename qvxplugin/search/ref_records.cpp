@@ -74,13 +74,16 @@ namespace {
 // costs little and keeps the later parts free of the rehashes of every entry that would
 // make some of those frames many times longer than the others. A map already large is left
 // to grow as it needs: the names may be known ones, and a rehash made in advance would be
-// the long frame itself.
+// the long frame itself. The room made is held to what a host's list comes to: a batch of
+// millions of short names from a file, mostly unknown, would otherwise take a bucket array
+// of tens of megabytes in one frame.
 template<typename Map>
 void make_room(Map& map, std::size_t more)
 {
     constexpr std::size_t LARGE = 4096;
+    constexpr std::size_t MOST = std::size_t { 1 } << 18;
     if (more >= LARGE && map.size() < LARGE)
-        map.reserve(map.size() + more);
+        map.reserve(map.size() + std::min(more, MOST));
 }
 
 } // namespace
