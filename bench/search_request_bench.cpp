@@ -7,6 +7,11 @@
 // way a sending plug-in makes it: three datarefs to one command, as in X-Plane. Each round also builds the same result set directly with
 // SearchResults::create; the reported time is the request's, `ratio` the request over the
 // direct build (target: 1.5 or less), `create_ms` the direct build's time.
+//
+// Request/256_terms: the most terms a request may have, 256 plain exclude terms that match
+// no name, so each is tried on every record: the longest a request's terms can hold up the
+// frame (`per_record_ns` per record and term). Request/257_terms_refused: one term more,
+// answered -2 before any is tried.
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/search_results.h"
 #include "qvxplugin/search_api.h"
@@ -49,17 +54,52 @@ simhost::Host& host()
 
 void ignore_name(void*, const char*) { }
 
+// The catalogue of RECORDS host records, made once for every benchmark.
+const support::Shared<RefRecords>& catalogue_of_records()
+{
+    static const support::Shared<RefRecords> catalogue = [] {
+        (void)host();
+        std::vector<std::string> names;
+        for (int i = 0; i < datarefs(); ++i)
+            names.push_back(simhost::synthetic_dataref(i).name);
+        for (int i = 0; i < RECORDS - datarefs(); ++i)
+            names.push_back(simhost::synthetic_command_name(i));
+        auto made = RefRecords::create({});
+        (void)made.add(names, RefSource::XplaneNotification {});
+        return support::Shared<RefRecords>::make(std::move(made));
+    }();
+    return catalogue;
+}
+
+std::string exclude_terms(int count)
+{
+    std::string query;
+    for (int i = 0; i < count; ++i)
+        query += "-zq" + std::to_string(i) + "# ";
+    return query;
+}
+
+void many_terms(benchmark::State& state, int terms)
+{
+    const auto& catalogue = catalogue_of_records();
+    const std::string query = exclude_terms(terms);
+    std::int32_t result = 0;
+    for (auto _ : state) {
+        SearchRequest sent { sizeof(SearchRequest), SearchFlags::DATAREFS | SearchFlags::COMMANDS, nullptr, nullptr,
+                             query.c_str(), 0, 0 };
+        perform_search_from_message(reinterpret_cast<std::intptr_t>(&sent), catalogue);
+        result = sent.result;
+    }
+    state.counters["result"] = static_cast<double>(result);
+    state.counters["per_record_ns"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * RECORDS * terms, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (result != (terms > static_cast<int>(MAX_TERMS) ? INVALID_REQUEST : RECORDS))
+        state.SkipWithError("unexpected answer");
+}
+
 void request(benchmark::State& state)
 {
-    (void)host();
-    std::vector<std::string> names;
-    for (int i = 0; i < datarefs(); ++i)
-        names.push_back(simhost::synthetic_dataref(i).name);
-    for (int i = 0; i < RECORDS - datarefs(); ++i)
-        names.push_back(simhost::synthetic_command_name(i));
-    auto made = RefRecords::create({});
-    (void)made.add(names, RefSource::XplaneNotification {});
-    const auto catalogue = support::Shared<RefRecords>::make(std::move(made));
+    const auto& catalogue = catalogue_of_records();
 
     SearchParams params; // what flags 0x003 and an empty query give
     params.set_search_terms("");
@@ -108,6 +148,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Request/empty_query_both_kinds", request)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+
+    benchmark::RegisterBenchmark("Request/256_terms", many_terms, 256)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Request/257_terms_refused", many_terms, 257)->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
