@@ -411,12 +411,22 @@ bool parses_as_element(const V& value, std::string_view text)
 
 // Byte data is written as a C string: the text up to its first NUL, then one zero byte. A
 // zero-padded value's own edit text holds its padding, so submitting it unchanged writes
-// back what the user saw rather than clearing the value.
+// back what the user saw rather than clearing the value. The write keeps within the bytes
+// the dataref holds now, as its owner reports them: a longer text is cut there and loses its
+// zero, since an accessor may take every byte it is handed. Nothing is written to an empty
+// one.
 bool write_data(da::DataRef dataref, std::string_view text)
 {
+    const int held = da::DataRef::get_data_b_length(dataref);
+    if (held <= 0) {
+        QVX_DEBUG("Data holds no bytes; nothing written");
+        return false;
+    }
     const std::string_view before_nul = text.substr(0, text.find('\0'));
     std::vector<std::uint8_t> bytes(before_nul.begin(), before_nul.end());
     bytes.push_back(0);
+    if (bytes.size() > static_cast<std::size_t>(held))
+        bytes.resize(static_cast<std::size_t>(held));
     QVX_TRACE("Setting data ({} bytes).", bytes.size());
     da::DataRef::set_data_b(dataref, bytes);
     return true;
@@ -430,9 +440,17 @@ bool write_element(da::DataRef dataref, const V& value, std::string_view text, s
     if (index > static_cast<std::size_t>(INT_MAX))
         return false;
     const int element = static_cast<int>(index);
+    // An array can shrink between the read the field was made from and the write: an element
+    // the owner no longer has is not handed to it.
+    const auto beyond = [&](int length) {
+        if (element < length)
+            return false;
+        QVX_DEBUG("Element {} is beyond the array's {} elements; nothing written", element, length);
+        return true;
+    };
     if (std::holds_alternative<V::FloatArray>(value.value)) {
         const auto parsed = parse_f32(text);
-        if (!parsed)
+        if (!parsed || beyond(da::DataRef::get_data_vf_length(dataref)))
             return false;
         da::DataRef::set_data_vf_element(dataref, *parsed, element);
         return true;
@@ -443,6 +461,8 @@ bool write_element(da::DataRef dataref, const V& value, std::string_view text, s
             QVX_ERROR("Setting int array (fail / err).");
             return false;
         }
+        if (beyond(da::DataRef::get_data_vi_length(dataref)))
+            return false;
         da::DataRef::set_data_vi_element(dataref, *parsed, element);
         return true;
     }

@@ -494,6 +494,12 @@ TEST_F(ValueTextWrite, TypedTextIsWrittenByTheValuesType)
         { "bytes, empty", b, "", {}, true, { std::string("b 0 \0", 5) } },
         // The edit text of zero-padded bytes holds the padding: what is before it is written.
         { "bytes with a NUL", b, std::string("new\0\0\0", 6), {}, true, { std::string("b 0 new\0", 8) } },
+        // Never more than the dataref's 8 bytes: the zero goes when the text fills them.
+        { "bytes filling the data with the zero", b, "1234567", {}, true, { std::string("b 0 1234567\0", 12) } },
+        { "bytes longer than the data", b, "0123456789", {}, true, { "b 0 01234567" } },
+        // An element the array no longer has (a field made before it shrank).
+        { "int array beyond its length", vi, "42", 5, false, {} },
+        { "float array beyond its length", vf, "0.5", 2, false, {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
