@@ -157,6 +157,35 @@ MatchScratch::MatchScratch(MatchScratch&&) noexcept = default;
 MatchScratch& MatchScratch::operator=(MatchScratch&&) noexcept = default;
 MatchScratch::~MatchScratch() = default;
 
+void MatchScratch::set_name(std::string_view name, std::string_view name_lower)
+{
+    m_name = name;
+    m_name_lower = name_lower;
+    m_ascii = Ascii::Unknown;
+    m_folded_ready = false;
+}
+
+bool MatchScratch::name_is_ascii()
+{
+    if (m_ascii == Ascii::Unknown)
+        m_ascii = is_ascii(m_name) ? Ascii::Yes : Ascii::No;
+    return m_ascii == Ascii::Yes;
+}
+
+std::string_view MatchScratch::folded_name()
+{
+    // A lower-case name in ASCII is its own case folding: each of its characters was an
+    // ASCII letter or the Kelvin sign, which folds to a "k" too.
+    if (is_ascii(m_name_lower))
+        return m_name_lower;
+    if (!m_folded_ready) {
+        m_folded.clear();
+        append_case_folded(m_name, m_folded);
+        m_folded_ready = true;
+    }
+    return m_folded;
+}
+
 // ---- Terms --------------------------------------------------------------------------
 
 struct TermPattern::Code {
@@ -204,11 +233,13 @@ bool TermPattern::reads_lower_case_name() const
 
 bool TermPattern::matches(const RefRecord& record, MatchScratch& scratch) const
 {
-    return matches(record.name, record.name_lower, scratch);
+    scratch.set_name(record.name, record.name_lower);
+    return matches(scratch);
 }
 
-bool TermPattern::matches(std::string_view name, std::string_view name_lower, MatchScratch& scratch) const
+bool TermPattern::matches(MatchScratch& scratch) const
 {
+    const std::string_view name = scratch.m_name;
     switch (m_kind) {
     case Kind::Bytes:
         // A valid UTF-8 term occurs as bytes exactly where it occurs as characters.
@@ -218,20 +249,14 @@ bool TermPattern::matches(std::string_view name, std::string_view name_lower, Ma
         // with any other never matches it, an ASCII term is sought in the name itself with
         // capitals taken as small letters (PERF: the lower-case name, elsewhere on the heap,
         // stays unread; catalogue_bench).
-        if (is_ascii(name)) {
+        if (scratch.name_is_ascii()) {
             if (!m_literal_is_ascii)
                 return false;
             if (m_literal.size() > SHORT_NEEDLE)
-                return contains(name_lower, m_literal);
+                return contains(scratch.m_name_lower, m_literal);
             return contains_short<Compare::AsciiCaseless>(name, m_literal);
         }
-        // A lower-case name in ASCII is its own case folding: each of its characters was an
-        // ASCII letter or the Kelvin sign, which folds to a "k" too.
-        if (is_ascii(name_lower))
-            return contains(name_lower, m_literal);
-        scratch.m_folded.clear();
-        append_case_folded(name, scratch.m_folded);
-        return contains(scratch.m_folded, m_literal);
+        return contains(scratch.folded_name(), m_literal);
     case Kind::Regex:
         break;
     }
@@ -337,11 +362,12 @@ bool SearchParams::is_recent(Instant stamp, Instant now)
 
 bool SearchParams::matches_terms_and_kind(const RefRecord& record) const
 {
+    scratch.set_name(record.name, record.name_lower);
     for (const auto& pattern : include)
-        if (!pattern->matches(record, scratch))
+        if (!pattern->matches(scratch))
             return false;
     for (const auto& pattern : exclude)
-        if (pattern->matches(record, scratch))
+        if (pattern->matches(scratch))
             return false;
     switch (datarefs_commands) {
     case CommandDatarefFilterType::All:

@@ -46,9 +46,20 @@ public:
     MatchScratch& operator=(MatchScratch&&) noexcept;
     ~MatchScratch();
 
+    // Makes `name` (with its full lower case) the name that the terms test next; what they
+    // work out about it (whether it is ASCII, its case folding) is kept for all of them.
+    void set_name(std::string_view name, std::string_view name_lower);
+
 private:
     friend class TermPattern;
     struct MatchData;
+    [[nodiscard]] bool name_is_ascii();
+    [[nodiscard]] std::string_view folded_name();
+
+    std::string_view m_name;
+    std::string_view m_name_lower;
+    enum class Ascii : std::uint8_t { Unknown, Yes, No } m_ascii = Ascii::Unknown;
+    bool m_folded_ready = false;
     std::unique_ptr<MatchData> m_match_data; // the engine's, made at the first regular-expression match
     std::string m_folded;                    // the name last case-folded
 };
@@ -72,10 +83,10 @@ public:
     TermPattern(const TermPattern&) = delete;
     TermPattern& operator=(const TermPattern&) = delete;
 
-    // Whether the term matches somewhere in the record's name (`name_lower`, the name's full
-    // lower case, spares most names the folding of caseless plain terms).
+    // Whether the term matches somewhere in the name set last in `scratch`, or in the
+    // record's name.
+    [[nodiscard]] bool matches(MatchScratch& scratch) const;
     [[nodiscard]] bool matches(const RefRecord& record, MatchScratch& scratch) const;
-    [[nodiscard]] bool matches(std::string_view name, std::string_view name_lower, MatchScratch& scratch) const;
 
     [[nodiscard]] const std::string& term() const { return m_term; }
     // Whether matching reads the record's lower-case name for most names (a long caseless
