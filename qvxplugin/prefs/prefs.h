@@ -5,7 +5,7 @@
 //     auto path = QVX_TRY(zqxp::paths::get_prefs_path("quorvex"));
 //     auto read = read_prefs_at_startup(path);          // the fallback record on any failure
 //     …
-//     if (auto saved = save_prefs(prefs, path); !saved)
+//     if (auto saved = save_prefs(read.prefs, path); !saved)
 //         QVX_ERROR("Error saving preferences file to {}: {}", path.string(), saved.error().full());
 //
 // Reading is strict: keys in any order, unknown keys skipped whatever they hold, a known key
@@ -17,8 +17,9 @@
 // are errors. Any error fails the whole read; its text names the line and column, and for a
 // value of the wrong type where a record belongs, the record (`QVXWindowPref`, …).
 //
-// The file is always replaced whole (a temporary file in the same folder, flushed, renamed
-// over it), so a failed or interrupted save leaves the previous file as it was. The file is
+// The file is replaced whole (a temporary file in the same folder, flushed, renamed over it),
+// so a failed or interrupted save leaves the previous file as it was; a link's target gets the
+// save, a read-only file is left as it is (support/safe_write.h). The file is
 // read with a cap (16 MiB) and only if it is a regular file, so a FIFO or a link to a device
 // in its place cannot hold up the start. A file that was read but does not parse is renamed
 // aside at start-up ("quorvex.json.unreadable", then ".2", …) before anything can overwrite
