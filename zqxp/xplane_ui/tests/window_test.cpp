@@ -141,6 +141,34 @@ TEST_F(WindowTest, KeysGoToTheFocusedWidgetElseToTheFallbackHandler)
     EXPECT_EQ(taken(), (Events { "fallback 0 0 0" }));
 }
 
+// Nested containers, the first one empty of focusable widgets: root column [row [empty row,
+// a], b, column [c]]. The walk goes into each in drawing order and out of it, both ways.
+TEST_F(WindowTest, TabWalksIntoNestedContainersAndOutBothWays)
+{
+    auto make = [](FlexDirection direction) {
+        return support::Shared<FlexboxContainer>::make(FlexboxContainer::create({ .direction = direction }));
+    };
+    auto outer = make(FlexDirection::Row), inner = make(FlexDirection::Column), empty = make(FlexDirection::Row);
+    outer.try_borrow_mut().value()->add_shared(empty, {});
+    outer.try_borrow_mut().value()->add_shared(a, {});
+    inner.try_borrow_mut().value()->add_shared(c, {});
+    root_widget = make(FlexDirection::Column);
+    for (const SharedWidget& w : { SharedWidget(outer), SharedWidget(b), SharedWidget(inner) })
+        root_widget.try_borrow_mut().value()->add_shared(w, {});
+    get(a).focusable = get(b).focusable = get(c).focusable = true;
+    open();
+    std::string walk;
+    for (int i = 0; i < 4; ++i) {
+        key(9, DOWN, window::VK_TAB);
+        walk += focus_holder() + " ";
+    }
+    for (int i = 0; i < 4; ++i) {
+        key(9, DOWN | KEY_FLAG_SHIFT, window::VK_TAB);
+        walk += focus_holder() + " ";
+    }
+    EXPECT_EQ(walk, "a b c a c b a c ");
+}
+
 TEST_F(WindowTest, TabWithNothingFocusableIsHandledAndReachesNobody)
 {
     open();
