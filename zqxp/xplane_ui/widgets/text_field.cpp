@@ -320,8 +320,12 @@ std::size_t TextFieldWidget::length() const { return uc::ucstring_len(m_contents
 
 bool TextFieldWidget::focus_step()
 {
-    if (!m_editable)
+    if (!m_editable) {
+        // Made read-only while focused: a walk moves on, and this field must not keep
+        // answering the keys of the widget the walk gives the focus to.
+        m_focused = false;
         return false;
+    }
     m_focused = !m_focused;
     return m_focused;
 }

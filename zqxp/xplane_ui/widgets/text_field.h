@@ -148,7 +148,8 @@ public:
 
     void set_submit_action(Action action) { m_submit_action = std::make_shared<Action>(std::move(action)); }
     void set_type_action(Action action) { m_type_action = std::make_shared<Action>(std::move(action)); }
-    // A field that is not editable takes no focus, answers no key and is drawn disabled.
+    // A field that is not editable takes no focus, answers no key and is drawn disabled; a
+    // focus walk that reaches it while it holds the focus takes it away.
     void set_editable(bool editable) { m_editable = editable; }
     // While focused, an invalid field is drawn on the error background.
     void set_invalid(bool invalid) { m_invalid = invalid; }

@@ -357,6 +357,10 @@ TEST_F(TextField, AFieldThatIsNotEditableTakesNoKeyAndNoFocus)
     EXPECT_EQ(colour_of(f.background().buffer()), rgba(get_chrome_colors()[15]));
     EXPECT_FALSE(drew(f.caret().buffer()));
     EXPECT_EQ(colour_of(f.contents_string().vertex_buffer()), rgb(get_chrome_colors()[16]));
+    // A focus walk passes on from it, and takes the focus it was left holding: the keys then
+    // reach the widget the walk goes to, not this one.
+    EXPECT_FALSE(f.next_keyboard_focus());
+    EXPECT_FALSE(f.has_keyboard_focus());
 
     // An editable field: a focus walk enters it on one step and leaves it on the next.
     f.set_editable(true);
