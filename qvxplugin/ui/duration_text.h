@@ -68,6 +68,8 @@ public:
     void set_duration(DurationValue value);
     // Renders the text of the held value now (the inner text skips an unchanged string).
     void update_displayed_value();
+    // The inner text's font (Main by default); the history table's cells are Small.
+    void set_font_size(zqxp::font::FontSize size) { m_text.set_font_size(size); }
 
     [[nodiscard]] const DurationValue& value() const { return m_value; }
     [[nodiscard]] const zqxp::xplane_ui::widgets::TextWidget& text() const { return m_text; }
