@@ -122,7 +122,9 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
     auto refs = RefRecords::create(prefs.watch_list);
     refs.set_update_rate(prefs.update_rate);
 
-    // 11. The synchronous start-up scan: ignore files and X-Plane's deprecated datarefs.
+    // 11. The synchronous start-up scan: the built-in ignore list, the ignore files and
+    // X-Plane's deprecated datarefs. Every ignore list is in before the first frame takes in
+    // the host's datarefs, so none of their names is ever read on its own.
     QVX_TRACE("Starting initial scan...");
     auto scan_start = std::chrono::steady_clock::now();
     auto folder = QVX_TRY(xplane_folder());

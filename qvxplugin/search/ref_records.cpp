@@ -98,6 +98,15 @@ RecordSet& RefRecords::SourceSet::get()
     return *m_set;
 }
 
+const RefSource& RefRecords::making_source(std::string_view name, const RefSource& source) const
+{
+    // Deprecated records are never read, and keep their kind.
+    if (source.is_ignore_list() || source.is<RefSource::DeprecatedDatarefList>())
+        return source;
+    const auto parked = m_pending_ignored.find(name);
+    return parked == m_pending_ignored.end() ? source : parked->second;
+}
+
 void RefRecords::take_parked_source(std::string_view name, const Shared<RefRecord>& record)
 {
     if (m_pending_ignored.empty())
@@ -218,9 +227,10 @@ bool RefRecords::add_part(std::span<const std::string> names, const RefSource& s
             continue;
         }
 
-        // The first read of the value happens here, while the catalogue is held for changing.
+        // The first read of the value happens here, while the catalogue is held for changing;
+        // a name an ignore list parked is made withheld instead, whichever source brings it.
         std::optional<Shared<RefRecord>> dataref;
-        if (auto made = RefRecord::make_dataref_from_name(name, source)) {
+        if (auto made = RefRecord::make_dataref_from_name(name, making_source(name, source))) {
             dataref = Shared<RefRecord>::make(std::move(*made));
             append(*dataref, name);
             keep(created, *dataref);
@@ -287,7 +297,7 @@ bool RefRecords::add_datarefs_part(std::span<const da::DataRef> handles, const R
             ++existing;
             continue;
         }
-        auto made = RefRecord::make_dataref_from_info(info, source);
+        auto made = RefRecord::make_dataref_from_info(info, making_source(info.name, source));
         if (!made) {
             QVX_ERROR("Error creating dataref from info: {}", made.error().full());
             continue;
@@ -452,12 +462,20 @@ void RefRecords::load_deprecated_datarefs()
                 if (auto set = results->try_borrow_mut())
                     (*set)->remove_ref(old);
 
-        if (parked) {
-            // An ignore list names it: it stays withheld, and is no record for now.
+        // An ignore list that names it keeps its value withheld: made from that list, or parked
+        // again while the host does not know it.
+        if (!parked)
+            if (const auto listed = std::find_if(sources.begin(), sources.end(),
+                                                 [](const RefSource& s) { return s.is_ignore_list(); });
+                listed != sources.end())
+                parked = *listed;
+        auto made = RefRecord::make_dataref_from_name(name, parked ? *parked : RefSource::DeprecationOverride {});
+        if (!made && parked) {
             m_pending_ignored.insert_or_assign(name, std::move(*parked));
             continue;
         }
-        auto made = RefRecord::make_dataref_from_name(name, RefSource::DeprecationOverride {});
+        if (parked && std::find(sources.begin(), sources.end(), *parked) == sources.end())
+            sources.push_back(*parked);
         if (!made) {
             QVX_ERROR("Unable to create dataref from name: {}", name);
             continue;

@@ -3,7 +3,8 @@
 // Names arrive in batches with one source each (the start-up scan, scanner results, plug-in
 // messages, the plug-in's own registrations); datarefs the host announces arrive as
 // handles. The catalogue turns names into records, remembers every source of every record,
-// parks names from ignore lists that the host does not know yet, keeps the watch list,
+// parks names from ignore lists that the host does not know yet (a dataref of such a name is
+// made with its value withheld whichever source brings it later), keeps the watch list,
 // refreshes dataref values in paced slices, feeds new and changed records to every live
 // search, turns deprecated names into datarefs on request, and writes the last-run lists.
 // It owns the command log and, while it lives, the crash guard around value reads.
@@ -93,7 +94,8 @@ public:
     [[nodiscard]] static RefRecords create(std::vector<std::string> saved_watch_names);
 
     // Turns names (trimmed of white space) into dataref and command records; a known name
-    // only gains the source. Returns the records made, in the order made.
+    // only gains the source. A dataref record's value is read at once unless an ignore list
+    // gave the name, now or before. Returns the records made, in the order made.
     std::vector<support::Shared<RefRecord>> add(std::span<const std::string> names, const RefSource& source);
     // The same for datarefs the host lists (names not trimmed).
     std::vector<support::Shared<RefRecord>> add_datarefs(std::span<const xplm_zq::xplm::data_access::DataRef> handles,
@@ -125,7 +127,8 @@ public:
 
     // Turns every deprecated record into a dataref record read from the host (source
     // `DeprecationOverride`, the old sources kept), everywhere: the lists, the maps, the watch
-    // list and the live searches. A name the host does not know is logged and removed.
+    // list and the live searches. A name the host does not know is logged and removed; one an
+    // ignore list names keeps its value withheld (parked again while the host does not know it).
     void load_deprecated_datarefs();
 
     // Writes the names of the dataref (and deprecated) records and of the command records,
@@ -192,6 +195,9 @@ private:
         RecordSet* m_set = nullptr;
     };
     void remove_from_sources(const support::Shared<RefRecord>& record, std::vector<RefSource>& sources);
+    // The source a new dataref record of `name` is made with: the ignore list that parked the
+    // name, so that its value is withheld whichever source brings it, else `source`.
+    [[nodiscard]] const RefSource& making_source(std::string_view name, const RefSource& source) const;
     void take_parked_source(std::string_view name, const support::Shared<RefRecord>& record);
     void append(const support::Shared<RefRecord>& record, std::string_view name);
 

@@ -174,7 +174,8 @@ TEST_F(CatalogueTest, IgnoreListNamesWaitForTheHost)
     later.values().scalar = 3;
     const auto made = catalogue.add(Names { "qvx_test/later" }, FILE_SOURCE);
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(value_of(made[0]), DataRefValueData { 3.0f }) << "read: the file gave it";
+    EXPECT_EQ(value_of(made[0]), DataRefValueData { DataRefValueData::Ignored {} })
+        << "withheld, though another source brought it";
     EXPECT_EQ(catalogue.sources_of("qvx_test/later"), (std::vector<RefSource> { ignore_list, FILE_SOURCE }));
 
     // Known to the host at once: made with its value withheld.
@@ -187,6 +188,7 @@ TEST_F(CatalogueTest, IgnoreListNamesWaitForTheHost)
     ProgrammableDataref listed("qvx_test/listed", da::TYPE_INT);
     const auto from_host = catalogue.add_datarefs(std::vector { listed.dataref() }, RefSource::XplaneNotification {});
     ASSERT_EQ(from_host.size(), 1u);
+    EXPECT_EQ(value_of(from_host[0]), DataRefValueData { DataRefValueData::Ignored {} });
     EXPECT_EQ(catalogue.sources_of("qvx_test/listed"),
               (std::vector<RefSource> { RefSource::IgnoreBuiltin {}, RefSource::XplaneNotification {} }));
     EXPECT_TRUE(catalogue.add_datarefs(std::vector { listed.dataref() }, FILE_SOURCE).empty()) << "known by now";
@@ -421,6 +423,28 @@ TEST_F(CatalogueTest, DeprecatedNamesBecomeDatarefs)
     ASSERT_EQ((*all.try_borrow())->results().size(), 1u);
     EXPECT_TRUE((*all.try_borrow())->results()[0].same_as(record));
     EXPECT_EQ(names_of((*changed.try_borrow())->results()), Names { "qvx_test/old" });
+}
+
+TEST_F(CatalogueTest, DeprecatedNamesThatAnIgnoreListGaveStayWithheld)
+{
+    const RefSource deprecation = RefSource::DeprecatedDatarefList { "/x/DataRefs.txt" };
+    auto catalogue = RefRecords::create({});
+    const Names names { "qvx_test/old_listed", "qvx_test/never_known" };
+    (void)catalogue.add(names, RefSource::IgnoreBuiltin {}); // parked: the host knows neither
+    (void)catalogue.add(names, deprecation);
+    ASSERT_EQ(catalogue.records().size(), 2u);
+    ProgrammableDataref known("qvx_test/old_listed", da::TYPE_INT);
+
+    catalogue.load_deprecated_datarefs();
+    ASSERT_EQ(names_of(catalogue.records()), Names { "qvx_test/old_listed" });
+    EXPECT_EQ(value_of(catalogue.records()[0]), DataRefValueData { DataRefValueData::Ignored {} });
+    EXPECT_EQ(catalogue.sources_of("qvx_test/old_listed"),
+              (std::vector<RefSource> { RefSource::IgnoreBuiltin {}, deprecation }));
+    EXPECT_FALSE(host->log_contains("Unable to create dataref from name")) << "the unknown one is parked again";
+    ProgrammableDataref later("qvx_test/never_known", da::TYPE_INT);
+    const auto made = catalogue.add(Names { "qvx_test/never_known" }, FILE_SOURCE);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(value_of(made[0]), DataRefValueData { DataRefValueData::Ignored {} });
 }
 
 TEST_F(CatalogueTest, LastRunFiles)

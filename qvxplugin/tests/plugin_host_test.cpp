@@ -111,6 +111,7 @@ namespace messenger = simhost::messenger;
 
 const std::filesystem::path QUORVEX = QUORVEX_XPL;
 const std::filesystem::path MESSENGER = SIMHOST_MESSENGER_XPL;
+const std::filesystem::path FAULTING = QVX_FAULTING_PLUGIN;
 constexpr const char* SIGNATURE = "com.tavrenko.quorvex";
 constexpr const char* TRACE_PREFS = R"({ "debug_mode": true, "debug_trace": true, "auto_reload_plugins": false, "impersonate_dre": false })";
 
@@ -148,8 +149,9 @@ std::string trace_prefs(bool auto_reload)
 class PluginTest : public HostFixture {
 protected:
     // Starts a host on the sample copy, with quorvex.json holding `prefs` (none: no file).
+    // `first` are loaded before it.
     void start(std::optional<std::string> prefs, bool with_messenger = false,
-               std::vector<simhost::FakePlugin> fakes = {})
+               std::vector<simhost::FakePlugin> fakes = {}, const std::vector<std::filesystem::path>& first = {})
     {
         host.reset(); // a running plug-in would save its own settings over these
         if (prefs)
@@ -163,6 +165,8 @@ protected:
             ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
             messenger_id = *loaded;
         }
+        for (const auto& plugin : first)
+            ASSERT_TRUE(host->load_plugin(plugin).has_value()) << plugin;
         auto loaded = host->load_plugin(QUORVEX);
         ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
         id = *loaded;
@@ -732,6 +736,58 @@ TEST_F(PluginTest, AStepThatThrowsLeavesTheLoopRunning)
         host->run_frames(1);
     });
     EXPECT_NE(again.find("DEBUG - Requesting scan of aircraft at "), std::string::npos) << again;
+}
+
+// ---- Ignore lists --------------------------------------------------------------------------
+
+// A dataref an ignore list names is never read, whichever list names it and whenever and
+// however its provider's dataref reaches the catalogue. The provider's datarefs count their
+// reads and fault when read, as the one that made the user list them did.
+TEST_F(PluginTest, IgnoreListNamesAreNeverRead)
+{
+    enum class Provider { BeforeUs, AfterUs, AfterTheFirstFrames, AfterUsAndRegistered };
+    struct Case {
+        const char* name;
+        const char* dataref;
+        Provider provider;
+    };
+    constexpr const char* BUILT_IN = "sim/private/controls/ag/lod_bias";
+    constexpr const char* LISTED = "qvx_fault/listed"; // in qvx_ignore.txt
+    const Case cases[] = {
+        { "built-in, provider before us", BUILT_IN, Provider::BeforeUs },
+        { "built-in, provider after us", BUILT_IN, Provider::AfterUs },
+        { "built-in, provider after the first frames", BUILT_IN, Provider::AfterTheFirstFrames },
+        { "built-in, registered by message", BUILT_IN, Provider::AfterUsAndRegistered },
+        { "file, provider before us", LISTED, Provider::BeforeUs },
+        { "file, provider after us", LISTED, Provider::AfterUs },
+        { "file, provider after the first frames", LISTED, Provider::AfterTheFirstFrames },
+        { "file, registered by message", LISTED, Provider::AfterUsAndRegistered },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(sample_xplane() / "Resources" / "plugins" / "qvx_ignore.txt", std::string(LISTED) + "\n");
+        const bool first = c.provider == Provider::BeforeUs;
+        start(TRACE_PREFS, /*with_messenger=*/true, {}, first ? std::vector { FAULTING } : std::vector<std::filesystem::path> {});
+        ASSERT_TRUE(started());
+        if (c.provider == Provider::AfterUs || c.provider == Provider::AfterUsAndRegistered) {
+            ASSERT_TRUE(host->load_plugin(FAULTING).has_value());
+        }
+        if (c.provider == Provider::AfterUsAndRegistered) {
+            messenger::Order order;
+            order.message = 0x01000000;
+            order.param = const_cast<char*>(c.dataref);
+            send(order);
+        }
+        wait_for_scans();
+        if (c.provider == Provider::AfterTheFirstFrames) {
+            ASSERT_TRUE(host->load_plugin(FAULTING).has_value());
+            host->run_frames(3); // the host's notification of new datarefs
+        }
+        EXPECT_EQ(host->dataref_text("qvx_fault/withheld_reads"), "0");
+        host->unload_plugin(id);
+        const auto datarefs = read_file(preferences() / "qvx_last_run_datarefs.txt");
+        EXPECT_NE(datarefs.find(std::string(c.dataref) + "\n"), std::string::npos) << "in the catalogue";
+    }
 }
 
 // ---- Messages -----------------------------------------------------------------------------

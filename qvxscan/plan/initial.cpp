@@ -7,7 +7,8 @@ namespace qvxscan::plan::initial {
 
 std::vector<scan::ScanAction> plan_initial_scan(const std::filesystem::path& xplane_folder)
 {
-    std::vector<scan::ScanAction> actions;
+    // The built-in list first: it is compiled in, and in place before the host lists a name.
+    std::vector<scan::ScanAction> actions { scan::ScanAction::LoadInternalList {} };
     for (const char* name : { "Resources/plugins/qvx_blacklist.txt", "Resources/plugins/qvx_ignore.txt" }) {
         auto path = xplane_folder / name;
         if (walk::is_file(path))

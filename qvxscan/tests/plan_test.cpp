@@ -53,7 +53,7 @@ std::vector<ScanAction> binaries(std::initializer_list<const char*> relative)
 
 // ---- start-up and last-run plans
 
-TEST(InitialPlan, IgnoreFilesThenDeprecatedListEachWhenAFile)
+TEST(InitialPlan, BuiltInListThenIgnoreFilesThenDeprecatedListEachWhenAFile)
 {
     struct Case {
         const char* name;
@@ -64,11 +64,11 @@ TEST(InitialPlan, IgnoreFilesThenDeprecatedListEachWhenAFile)
     const auto plugins = root() / "Resources/plugins";
     const std::vector<Case> cases = {
         { "all three", { "Resources/plugins/qvx_ignore.txt", "Resources/plugins/qvx_blacklist.txt", "Resources/plugins/DataRefs.txt" },
-          { ScanAction::IgnoreFile { plugins / "qvx_blacklist.txt" }, ScanAction::IgnoreFile { plugins / "qvx_ignore.txt" },
-            ScanAction::LoadDeprecated { plugins / "DataRefs.txt" } },
+          { ScanAction::LoadInternalList {}, ScanAction::IgnoreFile { plugins / "qvx_blacklist.txt" },
+            ScanAction::IgnoreFile { plugins / "qvx_ignore.txt" }, ScanAction::LoadDeprecated { plugins / "DataRefs.txt" } },
           {} },
         { "no ignore file, DataRefs.txt a folder", { "Resources/plugins/DataRefs.txt/inside" },
-          {},
+          { ScanAction::LoadInternalList {} },
           { "Ignore file not found: " + (plugins / "qvx_blacklist.txt").string(),
             "Ignore file not found: " + (plugins / "qvx_ignore.txt").string(),
             "DataRefs file not found: " + (plugins / "DataRefs.txt").string() } },
