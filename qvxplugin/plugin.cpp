@@ -300,6 +300,11 @@ Result<void> QVXPlugin::write_prefs() const
 
 Result<void> QVXPlugin::write_all_refs() const
 {
+    // A catalogue without the previous run's names would write them out of the files for good.
+    if (auto state = flags.try_borrow(); !state || !(*state)->last_run_taken_in) {
+        QVX_DEBUG("The last-run lists are not all taken in yet; leaving both files as they are");
+        return {};
+    }
     auto folder = QVX_TRY(xplane_folder()) / "Output" / "preferences";
     auto catalogue = refs->try_borrow();
     if (!catalogue)
@@ -605,6 +610,12 @@ void QVXPlugin::step_scan_results(support::TimeBudget& budget) const
             auto next = (*owner)->get_results();
             if (!next)
                 return;
+            if (next->last_run_done) {
+                // Every batch before it is in: the last-run lists may be written from now on.
+                if (auto state = flags.try_borrow_mut())
+                    (*state)->last_run_taken_in = true;
+                continue;
+            }
             in.batch.emplace(std::move(*next));
             in.batch_progress = {};
         }

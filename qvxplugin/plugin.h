@@ -95,6 +95,7 @@ struct PluginFlags {
     bool rescan_requested = true;         // the first frame rescans everything
     bool new_aircraft = true;             // … and scans the user's aircraft
     bool datarefs_pending = false;        // a 114 that found the catalogue busy
+    bool last_run_taken_in = false;       // the last-run lists are in: a save may replace them
 };
 
 // A registration message that found the catalogue busy, added at the next frame.
@@ -160,7 +161,8 @@ public:
     // Writes quorvex.json: the watched names first, then the saved names no record has met.
     // An error, and nothing written, when the file could not be read at start-up.
     [[nodiscard]] support::Result<void> write_prefs() const;
-    // Writes both last-run lists into <X-Plane>/Output/preferences/.
+    // Writes both last-run lists into <X-Plane>/Output/preferences/; until the lists of the
+    // previous run have been taken in, leaves both files as they are (a DEBUG line).
     [[nodiscard]] support::Result<void> write_all_refs() const;
 
     // Takes in the host datarefs registered since the last call, as far as one frame's

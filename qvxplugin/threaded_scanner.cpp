@@ -29,25 +29,31 @@ void log_stopped(const std::string& description)
 }
 
 // Plans and runs one request, sending each batch as soon as its action is done. Once a stop
-// is requested nothing more is run or sent; whatever failed because of it is no error.
-void fill_request(const ScanMessageType& request, const std::string& description,
+// is requested nothing more is run or sent; whatever failed because of it is no error. True
+// when the whole plan ran without a failure (and without the stop).
+bool fill_request(const ScanMessageType& request, const std::string& description,
                   support::Sender<ResultsMessageType>& results, const ThreadedScanner::Planner& planner,
                   const std::stop_token& stop)
 {
+    const auto stopped = [&] {
+        log_stopped(description);
+        return false;
+    };
     auto plan = qvxscan::scan::guarded("Planning", [&] { return planner(request, stop); });
     if (stop.stop_requested())
-        return log_stopped(description);
+        return stopped();
     if (!plan) {
         QVX_ERROR("Error planning scan {}: {}", description, plan.error().message());
-        return;
+        return false;
     }
     QVX_TRACE("Worker will perform {} actions to fill this request({}):", plan->size(), description);
     for (const ScanAction& action : *plan)
         QVX_TRACE("  {}", action.description());
 
+    bool whole = true;
     for (const ScanAction& action : *plan) {
         if (stop.stop_requested())
-            return log_stopped(description);
+            return stopped();
         auto batches = qvxscan::scan::guarded("Converting the results", [&]() -> support::Result<std::vector<ResultsMessageType>> {
             auto found = QVX_TRY(action.run(stop));
             std::vector<ResultsMessageType> converted;
@@ -57,9 +63,10 @@ void fill_request(const ScanMessageType& request, const std::string& description
             return converted;
         });
         if (stop.stop_requested())
-            return log_stopped(description);
+            return stopped();
         if (!batches) {
             QVX_ERROR("Error running scan action {}: {}", action.description(), batches.error().message());
+            whole = false;
             continue;
         }
         for (auto& batch : *batches)
@@ -67,6 +74,7 @@ void fill_request(const ScanMessageType& request, const std::string& description
                 QVX_ERROR("Error sending results {}", sent.error().debug());
     }
     QVX_TRACE("Worker has completed request {}", description);
+    return whole;
 }
 
 } // namespace
@@ -157,7 +165,11 @@ void run_worker(support::Receiver<ScanMessageType> requests, support::Sender<Res
                 QVX_TRACE("Worker stopping");
                 return true;
             }
-            fill_request(*request, description, results, planner, stop);
+            const bool whole = fill_request(*request, description, results, planner, stop);
+            // Only lists read whole may be written over: a save leaves them until then.
+            if (whole && request->is<ScanMessageType::LoadLastRun>())
+                if (auto sent = results.send(ResultsMessageType::last_run_read()); !sent)
+                    QVX_ERROR("Error sending results {}", sent.error().debug());
             return false;
         });
         if (quit)
@@ -252,7 +264,10 @@ std::optional<ResultsMessageType> ThreadedScanner::get_results()
     auto batch = m_results.try_recv();
     if (!batch)
         return std::nullopt; // none waiting, or the worker has ended
-    QVX_DEBUG("Scanner returned {} results from {}", batch->names.size(), batch->source);
+    if (batch->last_run_done)
+        QVX_DEBUG("Scanner has read the last-run lists");
+    else
+        QVX_DEBUG("Scanner returned {} results from {}", batch->names.size(), batch->source);
     return std::move(*batch);
 }
 

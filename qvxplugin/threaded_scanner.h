@@ -16,7 +16,8 @@
 //     if (auto queued = scanner.scan_aircraft(acf); !queued)  // a new user aircraft
 //         QVX_ERROR("Error scanning aircraft: {}", queued.error().message());
 //     while (auto batch = scanner.get_results())              // every frame
-//         refs.add(std::move(batch->names), std::move(batch->source));
+//         if (!batch->last_run_done)
+//             refs.add(std::move(batch->names), std::move(batch->source));
 //
 // Releasing the scanner drops the requests still queued behind the one being worked on
 // (their results would be discarded anyway), asks the one in hand to stop and joins the
@@ -84,6 +85,11 @@ struct ScanMessageType {
 struct ResultsMessageType {
     std::vector<std::string> names;
     search::RefSource source;
+    // Set on the one empty message that follows the batches of a last-run request whose lists
+    // were all read (or absent): once it is taken in, every name they hold is in.
+    bool last_run_done = false;
+
+    [[nodiscard]] static ResultsMessageType last_run_read() { return { {}, search::RefSource::Quorvex {}, true }; }
 };
 
 // The catalogue's source for where a scan found names: each kind onto the RefSource kind of

@@ -205,8 +205,12 @@ protected:
         (void)host->run_until([&] { return std::chrono::steady_clock::now() >= end; }, 100000);
     }
 
-    // The start-up scans are in.
-    void wait_for_scans() { wait_for("Worker has completed request Scan aircraft at"); }
+    // The start-up scans are in: the worker has sent the last of them, and a frame took it.
+    void wait_for_scans()
+    {
+        wait_for("Worker has completed request Scan aircraft at");
+        host->run_frames(1);
+    }
 
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     XPLMPluginID messenger_id = XPLM_NO_PLUGIN_ID;
@@ -504,6 +508,43 @@ TEST_F(PluginTest, SavesKeepLinksAndReadOnlyFilesAndTheStartClearsLeftoverTempor
         << stop_log;
 }
 
+// ---- The last-run lists ----------------------------------------------------------------------
+
+TEST_F(PluginTest, LastRunListsAreReplacedOnlyOnceReadBackAndLoseOnlyTheirBadLines)
+{
+    // Unsorted, with names no scan finds (the messenger's command exists, but only a
+    // registration or this list names it) and a line that is not UTF-8.
+    const auto datarefs_file = preferences() / "qvx_last_run_datarefs.txt";
+    const auto commands_file = preferences() / "qvx_last_run_commandrefs.txt";
+    const std::string datarefs = "sim/flightmodel/position/latitude\nnobody/has/this\n";
+    const std::string commands = "simhost/messenger/registered\nsim/\xff/bad\nsim/operation/pause_toggle\n";
+    write_file(datarefs_file, datarefs);
+    write_file(commands_file, commands);
+
+    // A stop before the first frame, as a reload in the first frames is: both stay as they are.
+    start(TRACE_PREFS, /*with_messenger=*/true);
+    ASSERT_TRUE(started());
+    const auto stop = log_during([&] { host->unload_plugin(id); });
+    EXPECT_NE(stop.find("DEBUG - The last-run lists are not all taken in yet; leaving both files as they are\n"),
+              std::string::npos)
+        << stop;
+    EXPECT_EQ(read_file(datarefs_file), datarefs);
+    EXPECT_EQ(read_file(commands_file), commands);
+
+    // Read back, the bad line costs itself alone, with one warning naming the file.
+    start(TRACE_PREFS, /*with_messenger=*/true);
+    ASSERT_TRUE(started());
+    wait_for_scans();
+    EXPECT_EQ(count_of(host->log_text(), "WARN - Skipped 1 line of " + commands_file.string() + ": not valid UTF-8 text\n"),
+              1u)
+        << host->log_text();
+    host->unload_plugin(id);
+    const auto saved = read_file(commands_file);
+    EXPECT_NE(saved.find("simhost/messenger/registered\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("sim/operation/pause_toggle\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("bad"), std::string::npos) << saved;
+}
+
 // ---- The per-frame loop -------------------------------------------------------------------
 
 TEST_F(PluginTest, FirstFrameQueuesTheFullAndTheAircraftScansAndTakesInTheHostsDatarefs)
@@ -617,6 +658,7 @@ TEST_F(PluginTest, NoValueIsReadWhileNoWindowIsOpen)
 
 TEST_F(PluginTest, ReloadWhileScansAreQueuedRestartsWithTheFilesReadBack)
 {
+    write_file(preferences() / "qvx_last_run_datarefs.txt", "sim/flightmodel/position/latitude\n");
     start(TRACE_PREFS);
     ASSERT_TRUE(started());
     host->run_frames(1); // the full scan and the aircraft scan are queued
@@ -626,7 +668,9 @@ TEST_F(PluginTest, ReloadWhileScansAreQueuedRestartsWithTheFilesReadBack)
     expect_in_order(reload, { "Quorvex:TRACE - Plugin saving preferences file\n", "Quorvex:TRACE - Plugin dropping.\n",
                               BANNER, "Quorvex:TRACE - Plugin init: done\n" });
     EXPECT_EQ(reload.find("Error loading prefs"), std::string::npos) << reload;
-    EXPECT_TRUE(std::filesystem::exists(preferences() / "qvx_last_run_datarefs.txt"));
+    // Left as it was, or written again once read back: its name is kept either way.
+    EXPECT_NE(read_file(preferences() / "qvx_last_run_datarefs.txt").find("sim/flightmodel/position/latitude\n"),
+              std::string::npos);
     host->run_frames(1);
     EXPECT_TRUE(host->log_contains("Datarefs added: 0 -> "));
 }
@@ -828,6 +872,7 @@ TEST_F(PluginTest, RegistrationMessages)
         else
             EXPECT_EQ(logged, "");
     }
+    wait_for_scans(); // the last-run lists are written once the previous ones are read back
     host->unload_plugin(id);
     auto commands = read_file(preferences() / "qvx_last_run_commandrefs.txt");
     EXPECT_NE(commands.find("simhost/messenger/registered\n"), std::string::npos);
@@ -889,6 +934,7 @@ TEST_F(PluginTest, RegistrationFromInsideOurFirstValueReadArrivesAtTheNextFrame)
     EXPECT_TRUE(order.carried_out);
     expect_in_order(first, { "TRACE - Got message about a dataref or command: simhost/messenger/registered\n",
                              "DEBUG - Catalogue busy; registering simhost/messenger/registered at the next frame\n" });
+    wait_for_scans();
     host->unload_plugin(id);
     auto commands = read_file(preferences() / "qvx_last_run_commandrefs.txt");
     EXPECT_NE(commands.find("simhost/messenger/registered\n"), std::string::npos) << commands;

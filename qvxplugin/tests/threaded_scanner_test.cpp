@@ -121,8 +121,15 @@ TEST_F(ThreadedScannerTest, FullScanQueuesEveryRequestInOrder)
             expected.push_back(s.substr(0, at) + (xplane() / s.substr(at)).string());
         }
         wait_for_line(log, Level::Trace, "Worker has completed request " + expected.back());
+        // The last-run lists are all in once the message after their batches is.
+        expected.insert(expected.begin() + 2, "(the last-run lists are in)");
         std::vector<std::string> got;
         for (auto& batch : take_all(*scanner)) {
+            if (batch.last_run_done) {
+                EXPECT_TRUE(batch.names.empty());
+                got.emplace_back("(the last-run lists are in)");
+                continue;
+            }
             EXPECT_EQ(batch.source, RefSource(RefSource::IgnoreBuiltin {}));
             got.insert(got.end(), batch.names.begin(), batch.names.end());
         }
@@ -251,6 +258,35 @@ TEST(ScanSourceConversion, EveryPayloadReachesTheCatalogueSource)
     for (const auto& [source, expected] : cases) {
         SCOPED_TRACE(debug_text(expected));
         EXPECT_EQ(to_ref_source(source), expected);
+    }
+}
+
+// The message that the last-run lists are in follows only lists read whole: until it comes,
+// a save leaves the files as they are.
+TEST_F(ThreadedScannerTest, LastRunListsAreInOnlyWhenReadWhole)
+{
+    start_host(simhost::testing::test_config());
+    const auto missing = simhost::testing::test_folder() / "missing.txt";
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "a list that cannot be read" : "lists read");
+        auto planner = [&](const ScanMessageType& request, const std::stop_token&) -> support::Result<std::vector<ScanAction>> {
+            std::vector<ScanAction> plan;
+            if (!request.is<ScanMessageType::LoadLastRun>())
+                return plan;
+            plan.emplace_back(ScanAction::IgnoreList { { "from the list" } });
+            if (fails)
+                plan.emplace_back(ScanAction::LoadOwnList { missing });
+            return plan;
+        };
+        LogCapture log;
+        auto scanner = ThreadedScanner::create(planner);
+        ASSERT_TRUE(scanner);
+        ASSERT_TRUE(scanner->scan_initial());
+        wait_for_line(log, Level::Trace, "Worker has completed request Scan X-Plane " + (xplane() / "").string());
+        std::vector<bool> markers;
+        for (const auto& batch : take_all(*scanner))
+            markers.push_back(batch.last_run_done);
+        EXPECT_EQ(markers, (fails ? std::vector { false } : std::vector { false, true }));
     }
 }
 

@@ -10,7 +10,7 @@ std::vector<scan::ScanAction> plan_qvx_last_run_scan(const std::filesystem::path
     std::vector<scan::ScanAction> actions;
     for (const char* name : { "qvx_last_run_datarefs.txt", "qvx_last_run_commandrefs.txt" })
         if (auto path = folder / name; walk::exists(path))
-            actions.emplace_back(scan::ScanAction::LoadList { std::move(path) });
+            actions.emplace_back(scan::ScanAction::LoadOwnList { std::move(path) });
     return actions;
 }
 

@@ -8,7 +8,7 @@
 
 namespace qvxscan::plan::qvx_last_run {
 
-// `LoadList` for Output/preferences/qvx_last_run_datarefs.txt and then
+// `LoadOwnList` for Output/preferences/qvx_last_run_datarefs.txt and then
 // qvx_last_run_commandrefs.txt, each only when it exists. Never fails.
 [[nodiscard]] std::vector<scan::ScanAction> plan_qvx_last_run_scan(const std::filesystem::path& xplane_folder);
 

@@ -109,6 +109,9 @@ Results run_unguarded(const ScanAction& action, const std::stop_token& stop)
             [&](const A::LoadList& a) -> Results {
                 return one(QVX_TRY(list::load_list_file(a.path, stop)), ScanActionSource::File { a.path });
             },
+            [&](const A::LoadOwnList& a) -> Results {
+                return one(QVX_TRY(list::load_own_list_file(a.path, stop)), ScanActionSource::File { a.path });
+            },
             [&](const A::Obj& a) { return scan_obj(a.path, stop); },
             [&](const A::Snd& a) { return scan_snd(a.path, stop); },
             [&](const A::LoadDeprecated& a) -> Results {
@@ -180,6 +183,7 @@ std::string ScanAction::description() const
             [](const Keyboard& a) { return "Scan keyboard assignments: " + path_text(a.path); },
             [](const Joystick& a) { return "Scan joystick assignments: " + path_text(a.path); },
             [](const Pss& a) { return "Scan particle file: " + path_text(a.path); },
+            [](const LoadOwnList& a) { return "Load last-run list: " + path_text(a.path); },
         },
         value);
 }

@@ -124,9 +124,10 @@ struct ScanAction {
     struct Keyboard { Path path; };           // X-Plane's key binding preferences
     struct Joystick { Path path; };           // X-Plane's joystick preferences
     struct Pss { Path path; };                // a particle-system file
+    struct LoadOwnList { Path path; };        // a last-run list: a line that is not UTF-8 is skipped
 
     using Variant = std::variant<ScanFileAsBinary, LoadList, Obj, Snd, LoadDeprecated, LoadInternalList,
-                                 IgnoreList, IgnoreFile, Keyboard, Joystick, Pss>;
+                                 IgnoreList, IgnoreFile, Keyboard, Joystick, Pss, LoadOwnList>;
     Variant value;
 
     template<typename Kind>

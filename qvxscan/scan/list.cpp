@@ -1,9 +1,11 @@
 #include "qvxscan/scan/list.h"
 
 #include "qvxscan/scan/guard.h"
+#include "qvxscan/scan/path_text.h"
 #include "support/regular_file.h"
 #include "qvxscan/scan/stop.h"
 #include "support/conversion.h"
+#include "support/log.h"
 
 #include <array>
 #include <cstring>
@@ -46,7 +48,7 @@ CodePoint decode_before(std::string_view text, std::size_t end)
     return c;
 }
 
-enum class Lines { All, Deprecated };
+enum class Lines { All, Deprecated, AllSkippingBad };
 
 class ListReader {
 public:
@@ -56,8 +58,12 @@ public:
     {
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
-        if (auto valid = support::conversion::validate_utf8(text); !valid)
-            return std::unexpected(support::invalid_utf8_error(m_offset + valid.error().valid_up_to));
+        if (auto valid = support::conversion::validate_utf8(text); !valid) {
+            if (m_lines != Lines::AllSkippingBad)
+                return std::unexpected(support::invalid_utf8_error(m_offset + valid.error().valid_up_to));
+            ++m_skipped;
+            return {};
+        }
         if (m_lines == Lines::Deprecated && text.find("DEPRECATED") == std::string_view::npos)
             return {};
         if (const auto name = string_at_line_start(text); !name.empty())
@@ -66,11 +72,13 @@ public:
     }
 
     void advance(std::size_t bytes) { m_offset += bytes; }
+    [[nodiscard]] std::size_t skipped() const { return m_skipped; }
     std::vector<std::string> take() && { return std::move(m_names); }
 
 private:
     Lines m_lines;
     std::size_t m_offset = 0; // of the current line in the file, for the error text
+    std::size_t m_skipped = 0; // lines that were not UTF-8, with AllSkippingBad
     std::vector<std::string> m_names;
 };
 
@@ -108,6 +116,9 @@ support::Result<std::vector<std::string>> read_list(const std::filesystem::path&
     }
     if (!partial.empty())
         QVX_TRY_VOID(reader.line(partial));
+    if (reader.skipped() > 0)
+        QVX_WARN("Skipped {} {} of {}: not valid UTF-8 text", reader.skipped(), reader.skipped() == 1 ? "line" : "lines",
+                 path_text(path));
     return std::move(reader).take();
 }
 
@@ -154,6 +165,12 @@ support::Result<std::vector<std::string>> load_list_file(const std::filesystem::
                                                          const std::stop_token& stop)
 {
     return guarded("Reading a list file", [&] { return read_list(path, Lines::All, stop); });
+}
+
+support::Result<std::vector<std::string>> load_own_list_file(const std::filesystem::path& path,
+                                                             const std::stop_token& stop)
+{
+    return guarded("Reading a list file", [&] { return read_list(path, Lines::AllSkippingBad, stop); });
 }
 
 support::Result<std::vector<std::string>> load_deprecated_datarefs_txt(const std::filesystem::path& path,

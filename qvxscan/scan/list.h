@@ -5,7 +5,9 @@
 // token: everything before the first white-space character (Unicode's White_Space). A line
 // that is empty or starts with white space names nothing; what follows the token (a type,
 // a comment) is ignored. Lines end at a line feed, a carriage return before it dropped, and
-// every line must be valid UTF-8: the first one that is not fails the whole read.
+// every line must be valid UTF-8: the first one that is not fails the whole read. The
+// plug-in's own last-run lists are the exception: there a bad line is skipped, so that one
+// stray byte costs one name, not the list.
 #pragma once
 
 #include "support/error.h"
@@ -32,6 +34,11 @@ namespace qvxscan::scan::list {
 // the stop (looked at before every read).
 [[nodiscard]] support::Result<std::vector<std::string>> load_list_file(const std::filesystem::path& path,
                                                                       const std::stop_token& stop = {});
+
+// The same for the plug-in's own lists: a line that is not valid UTF-8 is skipped, with one
+// WARN naming the file for all of them.
+[[nodiscard]] support::Result<std::vector<std::string>> load_own_list_file(const std::filesystem::path& path,
+                                                                          const std::stop_token& stop = {});
 
 // The leading tokens of only the lines that contain "DEPRECATED" (upper case, anywhere).
 [[nodiscard]] support::Result<std::vector<std::string>>

@@ -125,6 +125,7 @@ TEST(ScanActionRun, ResultShapes)
         { "binary", ScanAction::ScanFileAsBinary { binary },
           { { names({ "sim/aa/first_name", "sim/zz/last_name" }), S::File { binary } } } },
         { "list", ScanAction::LoadList { list }, { { names({ "sim/a/first", "sim/b/second" }), S::File { list } } } },
+        { "last-run list", ScanAction::LoadOwnList { list }, { { names({ "sim/a/first", "sim/b/second" }), S::File { list } } } },
         { "deprecated list", ScanAction::LoadDeprecated { list },
           { { names({ "sim/b/second" }), S::DeprecatedDatarefList { list } } } },
         { "ignore file", ScanAction::IgnoreFile { list },
@@ -285,6 +286,7 @@ TEST(ScanActionDescription, Texts)
     const std::vector<std::pair<ScanAction, std::string>> cases = {
         { ScanAction::ScanFileAsBinary { p }, "Scan file as binary: /x/a b.txt" },
         { ScanAction::LoadList { p }, "Load list: /x/a b.txt" },
+        { ScanAction::LoadOwnList { p }, "Load last-run list: /x/a b.txt" },
         { ScanAction::Obj { p }, "Scan OBJ file: /x/a b.txt" },
         { ScanAction::Snd { p }, "Scan SND file: /x/a b.txt" },
         { ScanAction::LoadDeprecated { p }, "Load deprecated datarefs: /x/a b.txt" },

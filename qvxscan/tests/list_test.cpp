@@ -72,9 +72,19 @@ TEST(ListFile, LongFilesAndBadText)
     EXPECT_EQ(load_list_file(write_file("long.txt", text)), expected);
 
     text += "sim/good\nsim/\xFF/bad\nsim/after\n";
-    const auto bad = load_list_file(write_file("bad.txt", text));
+    const auto bad_file = write_file("bad.txt", text);
+    const auto bad = load_list_file(bad_file);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "Not valid UTF-8 text (at byte " + std::to_string(text.size() - 16) + ")");
+
+    // Our own lists lose the bad lines only, with one warning for the file; one of them cut
+    // by the reader's buffer.
+    text += std::string(9000, 'b') + "\xC3/cut\nsim/last";
+    expected.insert(expected.end(), { "sim/good", "sim/after", "sim/last" });
+    qvxscan::testing::LogCapture log;
+    EXPECT_EQ(load_own_list_file(write_file("bad.txt", text)), expected);
+    EXPECT_EQ(log.messages(support::log::Level::Warn),
+              Names { "Skipped 2 lines of " + bad_file.string() + ": not valid UTF-8 text" });
 
     for (const char* missing_or_folder : { "missing.txt", "" }) {
         SCOPED_TRACE(missing_or_folder);

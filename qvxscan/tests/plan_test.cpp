@@ -90,11 +90,11 @@ TEST(LastRunPlan, DatarefsThenCommandsWhenPresent)
     EXPECT_EQ(qvx_last_run::plan_qvx_last_run_scan(root()), std::vector<ScanAction> {});
     touch("Output/preferences/qvx_last_run_commandrefs.txt");
     EXPECT_EQ(qvx_last_run::plan_qvx_last_run_scan(root()),
-              std::vector<ScanAction> { ScanAction::LoadList { prefs / "qvx_last_run_commandrefs.txt" } });
+              std::vector<ScanAction> { ScanAction::LoadOwnList { prefs / "qvx_last_run_commandrefs.txt" } });
     touch("Output/preferences/qvx_last_run_datarefs.txt");
     EXPECT_EQ(qvx_last_run::plan_qvx_last_run_scan(root()),
-              (std::vector<ScanAction> { ScanAction::LoadList { prefs / "qvx_last_run_datarefs.txt" },
-                                         ScanAction::LoadList { prefs / "qvx_last_run_commandrefs.txt" } }));
+              (std::vector<ScanAction> { ScanAction::LoadOwnList { prefs / "qvx_last_run_datarefs.txt" },
+                                         ScanAction::LoadOwnList { prefs / "qvx_last_run_commandrefs.txt" } }));
 }
 
 // ---- X-Plane
