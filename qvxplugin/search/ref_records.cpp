@@ -501,6 +501,26 @@ void RefRecords::load_deprecated_datarefs()
 
 // ---- The last-run lists -------------------------------------------------------------
 
+namespace {
+
+// A name that one line of a list file cannot hold: a NUL or a line break (LF, VT, FF, CR, and
+// Unicode's NEL, LS and PS). Read back, it would come as more than one name, or cut.
+bool fits_one_line(std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == 0 || (c >= 0x0A && c <= 0x0D))
+            return false;
+        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0x85)
+            return false;
+        if (c == 0xE2 && (name.substr(i, 3) == "\xE2\x80\xA8" || name.substr(i, 3) == "\xE2\x80\xA9"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 support::Result<void> RefRecords::save_to_file(const std::filesystem::path& datarefs_path,
                                                const std::filesystem::path& commands_path) const
 {
@@ -509,7 +529,7 @@ support::Result<void> RefRecords::save_to_file(const std::filesystem::path& data
     held.reserve(m_records.size());
     for (const auto& handle : m_records) {
         auto record = handle.try_borrow();
-        if (!record)
+        if (!record || !fits_one_line((*record)->name))
             continue;
         held.push_back(std::move(*record));
         const RefRecord& r = *held.back();

@@ -132,7 +132,8 @@ public:
     void load_deprecated_datarefs();
 
     // Writes the names of the dataref (and deprecated) records and of the command records,
-    // one per line, sorted by bytes. Each file is replaced whole or not at all.
+    // one per line, sorted by bytes. A name that holds a NUL or a line break is left out: it
+    // would come back as other names. Each file is replaced whole or not at all.
     [[nodiscard]] support::Result<void> save_to_file(const std::filesystem::path& datarefs_path,
                                                      const std::filesystem::path& commands_path) const;
 

@@ -468,6 +468,15 @@ TEST_F(CatalogueTest, LastRunFiles)
     (void)catalogue.add(Names { "qvx_test/both", "qvx_test/a_command", "qvx_test/B_upper" }, FILE_SOURCE);
     (void)catalogue.add(Names { "qvx_test/a_deprecated" },
                         RefSource::DeprecatedDatarefList { "/x/DataRefs.txt" });
+    // Names no line can hold: read back, each would be two names, or one cut short.
+    std::vector<std::unique_ptr<ProgrammableDataref>> broken;
+    for (const char* name : { "qvx_test/line\nfeed", "qvx_test/carriage\rreturn", "qvx_test/form\ffeed",
+                              "qvx_test/next\u0085line", "qvx_test/line\u2028separator", "qvx_test/para\u2029graph" })
+        broken.push_back(std::make_unique<ProgrammableDataref>(name, da::TYPE_INT));
+    std::vector<da::DataRef> handles;
+    for (const auto& d : broken)
+        handles.push_back(d->dataref());
+    ASSERT_EQ(catalogue.add_datarefs(handles, RefSource::XplaneNotification {}).size(), broken.size());
     ASSERT_TRUE(catalogue.save_to_file(datarefs, commands).has_value());
     // By bytes: upper-case B before lower-case a.
     EXPECT_EQ(read(datarefs), "qvx_test/B_upper\nqvx_test/a_deprecated\nqvx_test/both\n");
