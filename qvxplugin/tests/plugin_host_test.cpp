@@ -2,6 +2,7 @@
 // messages, seen through Log.txt, the files it writes and the host's counters. Other
 // plug-ins' messages come from the messenger plug-in (simhost/messenger/messenger.h).
 #include "qvxplugin/prefs/prefs.h"
+#include "simhost/context.h"
 #include "simhost/fixtures.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
@@ -1094,6 +1095,51 @@ TEST_F(PluginTest, UnloadAfterARegexSearchUnmapsTheImageAndTheNextStartIsClean)
     EXPECT_TRUE(started()) << second;
     EXPECT_EQ(second.find("Failed to set logger"), std::string::npos) << second;
     EXPECT_NE(second.find("Plugin init: done"), std::string::npos) << second;
+}
+
+// Another plug-in's worker thread that messages us is at fault, but the simulator goes on: the
+// calls are dropped without a host call or a look at the catalogue, with one ERROR line.
+TEST_F(PluginTest, MessagesFromAnotherThreadAreDroppedWithOneErrorLine)
+{
+    expect_report("XPLM call(s) made off the main thread"); // the messenger's own sends
+    start(TRACE_PREFS, /*with_messenger=*/true);
+    ASSERT_TRUE(started());
+    wait_for_scans();
+    const int calls_before = simhost::off_main_thread_calls();
+    const auto dropped = log_during([&] {
+        messenger::Order registration;
+        registration.message = 0x01000000;
+        registration.param = const_cast<char*>("simhost/messenger/registered");
+        registration.from_thread = true;
+        send(registration);
+        for (int i = 0; i < 2; ++i) {
+            messenger::Order search;
+            search.search = true;
+            search.flags = 0x003;
+            search.from_thread = true;
+            send(search);
+            EXPECT_EQ(search.result, UNTOUCHED);
+            EXPECT_EQ(search.callbacks, 0);
+        }
+        host->run_frames(1); // the logger writes a line of another thread at the next frame
+    });
+    EXPECT_EQ(simhost::off_main_thread_calls() - calls_before, 3) << "the three sends, nothing of ours";
+    EXPECT_EQ(count_of(dropped, "ERROR - Ignoring message "), 1u) << dropped;
+    EXPECT_NE(dropped.find("ERROR - Ignoring message 16777216 from plug-in " + std::to_string(messenger_id) +
+                           ", sent from a thread other than the simulator's main thread"),
+              std::string::npos)
+        << dropped;
+    EXPECT_EQ(dropped.find("Got message about a dataref"), std::string::npos) << dropped;
+
+    // The same request from the main thread is answered.
+    messenger::Order search;
+    search.search = true;
+    search.flags = 0x003;
+    send(search);
+    EXPECT_GT(search.result, 0);
+    host->unload_plugin(id);
+    EXPECT_EQ(read_file(preferences() / "qvx_last_run_commandrefs.txt").find("simhost/messenger/registered"),
+              std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -52,6 +53,17 @@ void search_callback(void* user_data, const char* name)
     }
 }
 
+// Sends on this thread, or on a thread of its own that this one waits for.
+void deliver(const Order& order, XPLMPluginID target, int message, void* param)
+{
+    if (!order.from_thread) {
+        XPLMSendMessageToPlugin(target, message, param);
+        return;
+    }
+    std::thread sender([&] { XPLMSendMessageToPlugin(target, message, param); });
+    sender.join();
+}
+
 void carry_out(Order& order)
 {
     order.carried_out = true;
@@ -62,7 +74,7 @@ void carry_out(Order& order)
         return;
     }
     if (!order.search) {
-        XPLMSendMessageToPlugin(target, order.message, order.param);
+        deliver(order, target, order.message, order.param);
         return;
     }
     // The record sits at an odd address inside a buffer, as a sender's packed record may.
@@ -70,7 +82,7 @@ void carry_out(Order& order)
     SearchRequest request { order.size, order.flags, &order, order.with_callback ? &search_callback : nullptr,
                             order.query, 0x7FFFFFFF, 0 };
     std::memcpy(buffer + 1, &request, sizeof request);
-    XPLMSendMessageToPlugin(target, MSG_SEARCH, order.null_record ? nullptr : buffer + 1);
+    deliver(order, target, MSG_SEARCH, order.null_record ? nullptr : buffer + 1);
     std::memcpy(&request, buffer + 1, sizeof request);
     order.result = request.result;
 }

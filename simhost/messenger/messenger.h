@@ -15,7 +15,8 @@
 // test can tell a registered name from a scanned one.
 //
 // ARM keeps the order and carries it out inside the next read of its int dataref
-// "simhost/messenger/trigger" (the dataref reads 1 while an order is armed).
+// "simhost/messenger/trigger" (the dataref reads 1 while an order is armed). With
+// `from_thread` the send leaves from another thread than the host's main one.
 //
 // It also publishes two writable datarefs of its own whose accessors keep what they are
 // handed, for tests of what a plug-in writes (the host's own datarefs clamp every write, so
@@ -89,6 +90,9 @@ struct Order {
     const char* target_signature = nullptr; // the receiver, looked up when carried out
     int message = 0;                        // sent with `param` unless `search`
     void* param = nullptr;
+    // The send (the one XPLMSendMessageToPlugin) from a thread of the messenger's own, as a
+    // plug-in's worker thread may; the order waits for that thread.
+    bool from_thread = false;
 
     // A search request instead (message 0x51565853), built from these.
     bool search = false;

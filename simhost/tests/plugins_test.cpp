@@ -1,3 +1,5 @@
+#include "simhost/context.h"
+#include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
 
 #include <array>
@@ -230,6 +232,27 @@ TEST_F(Plugins, PluginsMessageEachOtherSynchronouslyAsThemselves)
         EXPECT_EQ(ping(a, c.to), expected);
     }
     EXPECT_TRUE(host->reports().empty());
+}
+
+// The messenger can send from a thread of its own, as a plug-in's worker thread may: the
+// receiver runs on that thread, inside the send, and hears the messenger as the sender.
+TEST_F(Plugins, AMessageSentFromAnotherThreadRunsTheReceiverThere)
+{
+    expect_report("XPLM call(s) made off the main thread");
+    auto receiver = load();
+    auto messenger = load(SIMHOST_MESSENGER);
+    const int before = simhost::off_main_thread_calls();
+    simhost::messenger::Order order;
+    order.target_signature = "com.tavrenko.simhost_test";
+    order.message = ACT_PING;
+    order.from_thread = true;
+    host->send_message_to(messenger, XPLM_PLUGIN_XPLANE, simhost::messenger::ORDER, &order);
+    EXPECT_TRUE(order.target_found);
+    EXPECT_TRUE(host->log_contains("test_plugin: ping from " + std::to_string(messenger) + " as " +
+                                   std::to_string(receiver) + "\n"));
+    EXPECT_EQ(host->debug_strings_off_main_thread(), 2) << "the receiver's two lines";
+    // The send, and the receiver's XPLMGetMyID and two XPLMDebugString calls.
+    EXPECT_EQ(simhost::off_main_thread_calls() - before, 4);
 }
 
 TEST_F(Plugins, ADisabledPluginHearsNoMessageFromAnother)

@@ -5,6 +5,7 @@
 #include "xplm/internal.h"
 #include "xplm/plugin/store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <exception>
@@ -44,6 +45,35 @@ void set_failed()
         std::lock_guard entry_lock(entry->mutex);
         entry->data.failed = true;
     }
+}
+
+// A message sent from another thread than the one that started the plug-in: another
+// plug-in's worker thread called the host from there. The sender is at fault, but ending the
+// simulator for it would lose the user's session, so the call is dropped before any host call
+// or use of the object; the first one from each sender is logged (the logger holds the line
+// for the main thread). True when the call is to be dropped.
+bool dropped_off_thread(XPLMPluginID from, int message) noexcept
+{
+    try {
+        bool first = false;
+        {
+            auto& data = plugins_data();
+            std::unique_lock store_lock(data.lock);
+            if (data.store.started_on(std::this_thread::get_id()))
+                return false;
+            auto& senders = data.off_thread_senders;
+            first = std::find(senders.begin(), senders.end(), from) == senders.end();
+            if (first)
+                senders.push_back(from);
+        }
+        if (first)
+            QVX_ERROR("Ignoring message {} from plug-in {}, sent from a thread other than the simulator's main "
+                      "thread; its later ones from other threads are ignored without a word",
+                      message, from);
+    } catch (...) {
+        // Nothing can be said from here: the call is dropped all the same.
+    }
+    return true;
 }
 
 void check_thread(const Snapshot& snapshot)
@@ -140,6 +170,7 @@ int xplugin_start(char* name, char* signature, char* description)
 
     int result = 0;
     PluginData data;
+    data.thread = std::this_thread::get_id();
     try {
         auto constructed = construct_plugin();
         if (!constructed) {
@@ -158,7 +189,6 @@ int xplugin_start(char* name, char* signature, char* description)
             xplm::internal::copy_to_c_buffer(info.signature, std::span(signature, XPLM_PLUGIN_TEXT_BUFFER));
             xplm::internal::copy_to_c_buffer(info.description, std::span(description, XPLM_PLUGIN_TEXT_BUFFER));
             data.plugin = std::move(object);
-            data.thread = std::this_thread::get_id();
             result = 1;
         }
     } catch (...) {
@@ -202,6 +232,8 @@ void xplugin_stop()
         auto& store = plugins_data();
         std::unique_lock store_lock(store.lock);
         removed = store.store.remove(XPLMGetMyID());
+        if (store.store.size() == 0)
+            store.off_thread_senders.clear();
     }
     // An object still held here belongs to a plug-in whose failure stopped it from being
     // released above; it goes now, outside the locks, still without letting anything out.
@@ -256,6 +288,8 @@ void xplugin_disable()
 
 void xplugin_receive_message(XPLMPluginID from, int message, void* param)
 {
+    if (dropped_off_thread(from, message))
+        return;
     Snapshot snapshot = look_up();
     if (snapshot.failed)
         return;

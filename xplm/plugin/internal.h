@@ -2,9 +2,11 @@
 //
 // Each catches every failure of the plug-in object: nothing propagates into the host.
 // The only ways out are their results and, for the errors that leave no way on (no
-// native-paths feature, no entry for this plug-in, no object where one must be, a call
-// from a thread other than the starting one), ending the process after saying why in the
-// host log and on standard error.
+// native-paths feature, no entry for this plug-in, no object where one must be, a start,
+// stop, enable or disable from a thread other than the starting one), ending the process
+// after saying why in the host log and on standard error. A message from another thread
+// comes from another plug-in's worker thread, not from the host: it is dropped, the first
+// one of each sender with an ERROR line, and nothing else happens.
 #pragma once
 
 #include "xplm/sdk/xplm_sdk.h"

@@ -27,6 +27,12 @@ std::vector<std::unique_ptr<PluginEntry>> PluginDataStore::remove(XPLMPluginID i
     return removed;
 }
 
+bool PluginDataStore::started_on(std::thread::id thread) const
+{
+    return m_entries.empty()
+        || std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->data.thread == thread; });
+}
+
 LockedPluginDataStore& plugins_data()
 {
     static LockedPluginDataStore PLUGINS_DATA;

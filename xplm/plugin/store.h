@@ -23,7 +23,8 @@ struct PluginData {
     // entry layer answers every call neutrally.
     bool failed = false;
     std::unique_ptr<Plugin> plugin;
-    // The thread that created the object; every later use must come from it.
+    // The thread that started the plug-in (the host's main thread), also after a failed
+    // start; every later use of the object must come from it.
     std::thread::id thread;
 };
 
@@ -42,6 +43,9 @@ public:
     // Takes out every entry with this id, keeping the order of the others.
     [[nodiscard]] std::vector<std::unique_ptr<PluginEntry>> remove(XPLMPluginID id);
     [[nodiscard]] std::size_t size() const { return m_entries.size(); }
+    // Whether some entry was started on `thread`; true while there is none, when nothing can
+    // be told.
+    [[nodiscard]] bool started_on(std::thread::id thread) const;
 
 private:
     std::vector<std::unique_ptr<PluginEntry>> m_entries;
@@ -51,6 +55,9 @@ struct LockedPluginDataStore {
     // Only the write side is used: every look-up may lead to an update.
     std::shared_mutex lock;
     PluginDataStore store;
+    // The senders of messages that came from another thread, each logged once; forgotten
+    // when the last entry goes.
+    std::vector<XPLMPluginID> off_thread_senders;
 };
 
 // PLUGINS_DATA: created empty, thread-safely, on first use.
