@@ -94,6 +94,21 @@ PrefsAtStart load_prefs_for_start(const std::filesystem::path& path)
 
 namespace {
 
+// When start-up fails once the object exists (an error of a later step, or a throw), the
+// object is released without saving: the files of the previous run stay as they were, rather
+// than be written from an object that never ran.
+struct DiscardUnlessStarted {
+    const support::Shared<QVXPlugin>& plugin;
+    bool started = false;
+    ~DiscardUnlessStarted()
+    {
+        if (started)
+            return;
+        if (auto object = plugin.try_borrow_mut())
+            (*object)->discard_on_release();
+    }
+};
+
 // Start-up steps 5 to 21; what is built is released in reverse order on a failure.
 Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::LoadedGlFunctions gl)
 {
@@ -199,6 +214,7 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
         .prefs_watcher = std::move(prefs_watcher),
         .prefs_events = std::move(prefs_events),
     });
+    DiscardUnlessStarted discard { plugin };
 
     // 17. The per-frame loop, after the flight model, from the next frame on.
     QVX_TRACE("Plugin init: flight loop callback");
@@ -211,8 +227,10 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
 
     // 21.
     QVX_TRACE("Plugin init: done");
+    auto wrapper = std::make_unique<QVXPluginWrapper>(std::move(gl), plugin);
     fonts.armed = false; // the wrapper releases them at stop
-    return std::make_unique<QVXPluginWrapper>(std::move(gl), std::move(plugin));
+    discard.started = true;
+    return wrapper;
 }
 
 } // namespace

@@ -178,8 +178,9 @@ public:
     void exiting_vr() const;
     void custom_message(int from, std::uint32_t message, std::intptr_t param) const;
 
-    // A start that failed after the object existed: release without saving, so the previous
-    // run's files stay as they were.
+    // A start that failed after the object existed (start-up calls it for every step after the
+    // object's creation that fails or throws): release without saving, so the previous run's
+    // files stay as they were.
     void discard_on_release() { save_on_release = false; }
 
     void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }

@@ -25,8 +25,15 @@ private:
 };
 
 // Every XPLM function calls this first: it counts calls made from a thread other than the
-// host's main thread (the thread that created the host), which tests expect to be zero.
+// host's main thread (the thread that created the host), which tests expect to be zero, and
+// hands each call of the main thread to the observer, if one is set.
 void note_api_call(const char* function);
 int off_main_thread_calls();
+
+// For a test that acts at a given host call, such as a failure made to happen right after
+// it: `observer` gets the name of every XPLM function called on the main thread, before the
+// function runs, until it is replaced (null: none).
+using ApiCallObserver = void (*)(const char* function);
+void set_api_call_observer(ApiCallObserver observer);
 
 } // namespace simhost

@@ -546,6 +546,28 @@ TEST_F(PluginTest, LastRunListsAreReplacedOnlyOnceReadBackAndLoseOnlyTheirBadLin
     EXPECT_EQ(saved.find("bad"), std::string::npos) << saved;
 }
 
+// A start that fails once the object exists releases it without saving: here the step after
+// the flight loop is scheduled runs out of memory.
+TEST_F(PluginTest, AStartThatFailsAfterTheObjectExistsSavesNothing)
+{
+    if (!ALLOCATIONS_CAN_FAIL)
+        GTEST_SKIP() << "the sanitizer owns malloc";
+    const std::string prefs = R"({"debug_mode":false,"impersonate_dre":false})"; // not the writer's layout
+    expect_report("failed to start");
+    simhost::set_api_call_observer([](const char* function) {
+        if (std::string_view(function) == "XPLMScheduleFlightLoop")
+            fail_next_allocation_of(QUORVEX);
+    });
+    ::testing::internal::CaptureStderr();
+    start(prefs);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    simhost::set_api_call_observer(nullptr);
+    EXPECT_FALSE(FAIL_NEXT_ALLOCATION.load());
+    EXPECT_FALSE(started());
+    EXPECT_TRUE(host->log_contains("Plugin failed to start: std::bad_alloc\n")) << host->log_text() << err;
+    EXPECT_EQ(read_file(preferences() / "quorvex.json"), prefs);
+}
+
 // ---- The per-frame loop -------------------------------------------------------------------
 
 TEST_F(PluginTest, FirstFrameQueuesTheFullAndTheAircraftScansAndTakesInTheHostsDatarefs)
