@@ -1,6 +1,7 @@
 #include "qvxplugin/plugin.h"
 
 #include "qvxplugin/search_api.h"
+#include "qvxplugin/ui/watch_window/window.h"
 #include "qvxscan/plan/initial.h"
 #include "support/barrier.h"
 #include "support/conversion.h"
@@ -284,6 +285,7 @@ QVXPlugin::QVXPlugin(Parts parts)
     , plugin_events(support::Shared<WatchReceiver>::make(std::move(parts.plugin_events)))
     , prefs_watcher(support::Shared<std::optional<FileWatcher>>::make(std::move(parts.prefs_watcher)))
     , prefs_events(support::Shared<WatchReceiver>::make(std::move(parts.prefs_events)))
+    , watch_window(support::Shared<WatchWindowRef>::make())
     , flags(support::Shared<PluginFlags>::make())
     , pending_registrations(support::Shared<std::vector<PendingRegistration>>::make())
     , intake(support::Shared<Intake>::make())
@@ -345,6 +347,14 @@ QVXPlugin::~QVXPlugin()
                 QVX_ERROR("Error writing datarefs and commands to their respective files: {}", saved.error().full());
         });
     }
+    // A window keeps itself alive, and with it the catalogue's records, their command
+    // handlers and its host window: none may outlive the plug-in.
+    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
+        if (auto top = window.try_borrow_mut())
+            (*top)->close();
+        else
+            QVX_ERROR("A window is in use at shutdown and stays open");
+    });
     QVX_TRACE("Plugin dropping.");
     // In declaration order: registrations with the host go first, then the catalogue, then
     // the scanner (told to stop and joined), the window lists and the watchers.
@@ -384,19 +394,95 @@ QVXPluginWrapper::~QVXPluginWrapper()
     zqxp::font::release_fonts();
 }
 
+// ---- Windows ----------------------------------------------------------------------------
+
+Result<void> QVXPlugin::open_ref_window(const support::Shared<RefRecord>& record) const
+{
+    return std::unexpected(support::Error("no window can show " + search::record_name(record) + " yet"));
+}
+
 // ---- The watch list -------------------------------------------------------------------
+
+std::optional<support::Shared<ui::watch_window::WatchWindow>> QVXPlugin::live_watch_window() const
+{
+    auto slot = watch_window.try_borrow();
+    if (!slot)
+        return std::nullopt;
+    return (*slot)->lock();
+}
+
+void QVXPlugin::open_watch_window() const { open_watch_window(ui::watch_window::logo_svg()); }
+
+void QVXPlugin::open_watch_window(std::string_view logo) const
+{
+    std::optional<prefs::QVXWatchWindowPrefs> saved;
+    if (auto settings = prefs.try_borrow())
+        saved = (*settings)->watch_window;
+    auto created = ui::watch_window::WatchWindow::create(self_ref, refs->downgrade(), saved, logo);
+    auto state = flags.try_borrow_mut();
+    if (!created) {
+        // The frames after try again while something is watched; one line says why.
+        if (state && (*state)->watch_window_failure_logged)
+            return;
+        QVX_ERROR("Error creating watch window: {}", created.error().full());
+        if (state)
+            (*state)->watch_window_failure_logged = true;
+        return;
+    }
+    if (state)
+        (*state)->watch_window_failure_logged = false;
+    if (auto list = windows.try_borrow_mut())
+        (*list)->push_back(WindowRef(created->downgrade()));
+    if (auto slot = watch_window.try_borrow_mut())
+        **slot = created->downgrade();
+}
+
+void QVXPlugin::close_watch_window() const
+{
+    auto window = live_watch_window();
+    if (auto list = windows.try_borrow_mut()) {
+        std::erase_if(**list, [&](const WindowRef& entry) {
+            auto live = entry.lock();
+            return !live || (window && live->same_as(support::Shared<zqxp::xplane_ui::FSWindow>(*window)));
+        });
+    }
+    if (!window)
+        return;
+    auto watch = window->try_borrow_mut();
+    if (!watch) {
+        QVX_ERROR("Watch window in use; it stays open");
+        return;
+    }
+    std::optional<zqxp::xplane_ui::WindowPosition> position;
+    if (auto w = (*watch)->get_window().try_borrow())
+        position = (*w)->get_position();
+    prefs::QVXWatchWindowPrefs place;
+    if (position)
+        if (const auto* in_sim = std::get_if<zqxp::xplane_ui::WindowPosition::Simulator>(&position->value))
+            place.window = prefs::QVXWatchWindowPosition { in_sim->rect.left, in_sim->rect.top, in_sim->rect.right,
+                                                           in_sim->rect.bottom };
+    if (auto settings = prefs.try_borrow_mut())
+        (*settings)->watch_window = place;
+    (*watch)->close();
+}
 
 void QVXPlugin::remove_watch(const support::Shared<RefRecord>& record) const
 {
-    auto catalogue = refs->try_borrow_mut();
-    if (!catalogue) {
-        QVX_ERROR("Catalogue busy; watch list left as it was");
-        return;
+    bool empty = false;
+    {
+        auto catalogue = refs->try_borrow_mut();
+        if (!catalogue) {
+            QVX_ERROR("Catalogue busy; watch list left as it was");
+            return;
+        }
+        // By identity only: RefRecords::unwatch would fall back to another record of the name.
+        const auto& list = (*catalogue)->watch_list();
+        if (std::any_of(list.begin(), list.end(), [&](const auto& watched) { return watched.same_as(record); }))
+            (void)(*catalogue)->unwatch(record);
+        empty = (*catalogue)->watch_list().empty();
     }
-    // By identity only: RefRecords::unwatch would fall back to another record of the name.
-    const auto& list = (*catalogue)->watch_list();
-    if (std::any_of(list.begin(), list.end(), [&](const auto& watched) { return watched.same_as(record); }))
-        (void)(*catalogue)->unwatch(record);
+    if (empty)
+        close_watch_window();
 }
 
 void QVXPlugin::toggle_watch(const support::Shared<RefRecord>& record) const
@@ -416,8 +502,35 @@ void QVXPlugin::toggle_watch(const support::Shared<RefRecord>& record) const
         if (!listed)
             (*catalogue)->watch(record);
     }
-    if (listed)
+    if (listed) {
         remove_watch(record);
+        return;
+    }
+    if (!live_watch_window())
+        open_watch_window();
+    if (auto window = live_watch_window()) {
+        if (auto watch = window->try_borrow())
+            if (auto w = (*watch)->get_window().try_borrow_mut()) {
+                (*w)->bring_to_front();
+                (*w)->set_visible(true);
+            }
+    }
+}
+
+void QVXPlugin::step_watch_window() const
+{
+    bool watched = false;
+    {
+        auto catalogue = refs->try_borrow();
+        if (!catalogue)
+            return;
+        watched = !(*catalogue)->watch_list().empty();
+    }
+    const bool alive = live_watch_window().has_value();
+    if (watched && !alive)
+        open_watch_window();
+    else if (!watched && alive)
+        close_watch_window();
 }
 
 // ---- The per-frame loop -----------------------------------------------------------------
@@ -443,7 +556,7 @@ void QVXPlugin::every_frame() const
 {
     // The rescan's host datarefs and the scan results share one frame's budget.
     support::TimeBudget intake_budget(INTAKE_BUDGET);
-    // Step 1 (the watch window) comes with the watch window itself.
+    support::behind_barrier("the watch window step", [&] { step_watch_window(); });
     support::behind_barrier("the plug-in file step", [&] { step_plugin_files(); });
     support::behind_barrier("the Miscellaneous.prf step", [&] { step_misc_prefs(); });
     support::behind_barrier("the rescan step", [&] { step_rescan(intake_budget); });
@@ -645,7 +758,7 @@ void QVXPlugin::step_scan_results(support::TimeBudget& budget) const
 
 void QVXPlugin::step_values() const
 {
-    bool needed = !watch_window.expired();
+    bool needed = live_watch_window().has_value();
     if (auto list = search_windows.try_borrow(); list && !(*list)->empty())
         needed = true;
     if (auto list = ref_windows.try_borrow(); list && !(*list)->empty())

@@ -45,8 +45,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+namespace qvxplugin::ui::watch_window {
+class WatchWindow;
+}
 
 namespace qvxplugin {
 
@@ -88,6 +93,7 @@ class QVXPlugin;
 using WatchReceiver = std::optional<support::Receiver<WatcherMessage>>;
 using FlightLoop = xplm_zq::xplm::processing::FlightLoop<support::Weak<QVXPlugin>>;
 using WindowRef = support::Weak<zqxp::xplane_ui::FSWindow>;
+using WatchWindowRef = support::Weak<ui::watch_window::WatchWindow>;
 
 // The plain values the loop and the messages change.
 struct PluginFlags {
@@ -96,6 +102,9 @@ struct PluginFlags {
     bool new_aircraft = true;             // … and scans the user's aircraft
     bool datarefs_pending = false;        // a 114 that found the catalogue busy
     bool last_run_taken_in = false;       // the last-run lists are in: a save may replace them
+    // The watch window could not be made and that was logged: the frames that try again
+    // stay quiet until one succeeds.
+    bool watch_window_failure_logged = false;
 };
 
 // A registration message that found the catalogue busy, added at the next frame.
@@ -185,19 +194,35 @@ public:
 
     void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }
 
-    // ---- The watch list (the watch window follows it at the next frame)
-    // Takes the record itself off the watch list; a record not on it changes nothing.
+    // ---- Windows
+    // Opens the record's dataref or command window, or raises the one open for its name.
+    [[nodiscard]] support::Result<void> open_ref_window(const support::Shared<search::RefRecord>& record) const;
+
+    // ---- The watch list and its window
+    // Opens a watch window (its callers check that none is open); a failure is logged once,
+    // however many frames try again.
+    void open_watch_window() const;
+    // The same with another logo document (one that does not parse makes the window fail).
+    void open_watch_window(std::string_view logo) const;
+    // Keeps the watch window's place in the preferences (a rectangle only while it sits in
+    // the simulator window) and closes it.
+    void close_watch_window() const;
+    // Takes the record itself off the watch list (a record not on it changes nothing); an
+    // empty list closes the watch window.
     void remove_watch(const support::Shared<search::RefRecord>& record) const;
     // When the list holds the record or one of its name, takes the record itself off (a
     // watched record of the other kind with the same name stays, and nothing changes);
-    // otherwise appends it.
+    // otherwise appends it and opens or raises the watch window.
     void toggle_watch(const support::Shared<search::RefRecord>& record) const;
+    // The live watch window, if any.
+    [[nodiscard]] std::optional<support::Shared<ui::watch_window::WatchWindow>> live_watch_window() const;
 
     // ---- what tests and later parts read
     [[nodiscard]] const support::Shared<prefs::QVXPrefs>& get_prefs() const { return prefs; }
     [[nodiscard]] const support::Shared<search::RefRecords>& catalogue() const { return *refs; }
 
 private:
+    void step_watch_window() const;
     void step_plugin_files() const;
     void step_misc_prefs() const;
     void step_rescan(support::TimeBudget& budget) const;
@@ -233,7 +258,7 @@ private:
     support::Shared<std::optional<FileWatcher>> prefs_watcher;
     support::Shared<WatchReceiver> prefs_events;
     support::Weak<QVXPlugin> self_ref;
-    WindowRef watch_window;
+    support::Shared<WatchWindowRef> watch_window;
     WindowRef command_log_window;
 
     support::Shared<PluginFlags> flags;

@@ -3,6 +3,7 @@
 // plug-ins' messages come from the messenger plug-in (simhost/messenger/messenger.h).
 #include "qvxplugin/prefs/prefs.h"
 #include "simhost/context.h"
+#include "simhost/display.h"
 #include "simhost/fixtures.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
@@ -665,6 +666,24 @@ TEST_F(PluginTest, AThrowingAccessorFailsItsOwnDatarefAlone)
     const auto saved = read_file(preferences() / "qvx_last_run_datarefs.txt");
     EXPECT_NE(saved.find("qvx_test/after\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("qvx_test/throws"), std::string::npos) << saved;
+}
+
+TEST_F(PluginTest, ASavedWatchListOpensTheWatchWindowAtTheFirstFrameAndStopClosesIt)
+{
+    // A deprecated name is in the catalogue from the start-up scan on.
+    auto prefs = qvxplugin::prefs::QVXPrefs {};
+    prefs.watch_list = { "sim/cockpit/autopilot/heading" };
+    start(prefs.to_json());
+    ASSERT_TRUE(started());
+    EXPECT_TRUE(simhost::display::windows().empty());
+    host->run_frames(1);
+    const auto windows = simhost::display::windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NE(simhost::display::window_title(windows[0]).value_or("").find("watch"), std::string::npos);
+    // The window would otherwise keep itself and the catalogue alive past the stop, its host
+    // window and command handlers still registered (the fixture fails on the host's report).
+    host->unload_plugin(id);
+    EXPECT_TRUE(simhost::display::windows().empty());
 }
 
 TEST_F(PluginTest, NoValueIsReadWhileNoWindowIsOpen)

@@ -1,0 +1,139 @@
+#include "qvxplugin/ui/watch_window/background_interposer.h"
+
+namespace qvxplugin::ui::watch_window {
+namespace {
+
+using zqxp::xplane_ui::borrow_widget;
+using zqxp::xplane_ui::borrow_widget_mut;
+using zqxp::xplane_ui::RectI32;
+
+RectI32 inset(RectI32 r, std::int32_t by) { return { r.left + by, r.top - by, r.right - by, r.bottom + by }; }
+
+} // namespace
+
+void InterposerWidget::set_bounds(RectI32 bounds)
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        (*inner)->set_bounds(inset(bounds, INSET));
+}
+
+RectI32 InterposerWidget::get_bounds() const
+{
+    if (auto inner = borrow_widget(m_inner))
+        return inset((*inner)->get_bounds(), -INSET);
+    return {};
+}
+
+zqxp::xplane_ui::SizeConstraints InterposerWidget::get_size_constraints() const
+{
+    auto inner = borrow_widget(m_inner);
+    if (!inner)
+        return {};
+    auto constraints = (*inner)->get_size_constraints();
+    constraints.min_size.width += 2 * INSET;
+    constraints.min_size.height += 2 * INSET;
+    return constraints;
+}
+
+bool InterposerWidget::has_layout_changed() const
+{
+    auto inner = borrow_widget(m_inner);
+    return inner && (*inner)->has_layout_changed();
+}
+
+void InterposerWidget::recompute_layout()
+{
+    RectI32 bounds {};
+    if (auto inner = borrow_widget_mut(m_inner)) {
+        (*inner)->recompute_layout();
+        bounds = inset((*inner)->get_bounds(), -INSET);
+    }
+    m_round_rect.update({ static_cast<float>(bounds.left), static_cast<float>(bounds.top),
+                          static_cast<float>(bounds.right), static_cast<float>(bounds.bottom) });
+}
+
+bool InterposerWidget::accepts_keyboard_focus() const
+{
+    auto inner = borrow_widget(m_inner);
+    return inner && (*inner)->accepts_keyboard_focus();
+}
+
+void InterposerWidget::give_keyboard_focus()
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        (*inner)->give_keyboard_focus();
+}
+
+bool InterposerWidget::has_keyboard_focus() const
+{
+    auto inner = borrow_widget(m_inner);
+    return inner && (*inner)->has_keyboard_focus();
+}
+
+void InterposerWidget::remove_keyboard_focus()
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        (*inner)->remove_keyboard_focus();
+}
+
+InterposerWidget::UIHandlerResponse InterposerWidget::key_press(char32_t character, int key_flags,
+                                                                std::uint8_t virtual_key)
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        return (*inner)->key_press(character, key_flags, virtual_key);
+    return UIHandlerResponse::not_handled();
+}
+
+zqxp::xplane_ui::CursorStatus InterposerWidget::handle_cursor(std::int32_t x, std::int32_t y, bool inside)
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        return (*inner)->handle_cursor(x, y, inside);
+    return xplm_CursorDefault;
+}
+
+void InterposerWidget::draw(RectI32 visible) const
+{
+    m_round_rect.draw4f(m_colour);
+    if (auto inner = borrow_widget(m_inner))
+        (*inner)->draw(inset(visible, INSET));
+}
+
+void InterposerWidget::scale_factor_changed()
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        (*inner)->scale_factor_changed();
+}
+
+void InterposerWidget::font_changed()
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        (*inner)->font_changed();
+}
+
+InterposerWidget::UIHandlerResponse InterposerWidget::left_click(std::int32_t x, std::int32_t y, MouseStatus status)
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        return (*inner)->left_click(x, y, status);
+    return UIHandlerResponse::not_handled();
+}
+
+InterposerWidget::UIHandlerResponse InterposerWidget::right_click(std::int32_t x, std::int32_t y, MouseStatus status)
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        return (*inner)->right_click(x, y, status);
+    return UIHandlerResponse::not_handled();
+}
+
+void InterposerWidget::find_mouse_targets(std::int32_t x, std::int32_t y, std::vector<SharedWidget>& targets)
+{
+    if (auto inner = borrow_widget_mut(m_inner))
+        (*inner)->find_mouse_targets(x, y, targets);
+}
+
+bool InterposerWidget::scroll(std::int32_t x, std::int32_t y, std::int32_t clicks)
+{
+    auto inner = borrow_widget_mut(m_inner);
+    return inner && (*inner)->scroll(x, y, clicks);
+}
+
+} // namespace qvxplugin::ui::watch_window
