@@ -139,6 +139,10 @@ TEST_F(Watch, LinesSortByLowerCaseNameThenWatchOrderAndACommandHasNoValueText)
     const auto& lines = (*w.try_borrow())->lines();
     EXPECT_GT((*lines[0].try_borrow())->value_string().vertex_count(), 0u) << "a dataref shows its value";
     EXPECT_EQ((*lines[3].try_borrow())->value_string().vertex_count(), 0u) << "a command shows none";
+    std::uint32_t height = 19 + 2 * INSET; // the logo, the panel's inset
+    for (const auto& line : lines)
+        height += (*line.try_borrow())->get_size_constraints().min_size.height;
+    EXPECT_EQ(place(w).height(), height) << "the window grows with its lines";
 }
 
 TEST_F(Watch, AValueIsRenderedAgainOnlyWhenItsChangeStampMoves)

@@ -3,11 +3,16 @@
 // chrome, opaque while it has.
 //
 // Every call but `update` goes to the wrapped widget (borrowed for change or for reading as
-// the call needs); only the rectangles are adjusted by the inset.
+// the call needs); only the rectangles are adjusted by the inset. The wrapped widget's size
+// constraints and layout-changed mark are kept from one layout to the next, so the frames
+// in between do not walk the whole column: whoever changes the wrapped widget other than
+// through this one (the watch window, rebuilding its lines) calls `mark_changed`.
 #pragma once
 
 #include "zqxp/xplane_ui/draw_basic/round_rect.h"
 #include "zqxp/xplane_ui/widget.h"
+
+#include <optional>
 
 namespace qvxplugin::ui::watch_window {
 
@@ -33,6 +38,8 @@ public:
     [[nodiscard]] const Rgba& colour() const { return m_colour; }
     void set_colour(const Rgba& colour) { m_colour = colour; }
     [[nodiscard]] const SharedWidget& inner() const { return m_inner; }
+    // The wrapped widget changed behind this one's back: ask it again.
+    void mark_changed() { m_known.reset(); }
 
     void set_bounds(RectI32 bounds) override;
     [[nodiscard]] RectI32 get_bounds() const override;
@@ -58,7 +65,15 @@ public:
     void update(RectI32) override {}
 
 private:
+    // What the wrapped widget answered since its last layout, until something changes it.
+    struct Known {
+        zqxp::xplane_ui::SizeConstraints constraints;
+        bool layout_changed = true;
+    };
+    [[nodiscard]] const Known& known() const;
+
     SharedWidget m_inner;
+    mutable std::optional<Known> m_known;
     Rgba m_colour;
     zqxp::xplane_ui::draw_basic::DrawRoundRect m_round_rect;
 };

@@ -185,6 +185,8 @@ void WatchWindow::rebuild_lines(const search::RefRecords& catalogue)
             (*column)->add_shared(entry.line, fixed_item());
         m_lines.push_back(std::move(entry.line));
     }
+    if (auto b = m_background.try_borrow_mut())
+        (*b)->mark_changed();
 }
 
 void WatchWindow::update()
