@@ -233,6 +233,11 @@ support::Result<void> run_step(Host& host, std::string_view line)
             return std::unexpected(std::move(waited.error()));
         return {};
     }
+    if (verb == "move") {
+        auto p = QVX_TRY(integers(rest, 2, 2, "move <x> <y>"));
+        display::mouse_move(p[0], p[1]);
+        return {};
+    }
     if (verb == "click" || verb == "right-click") {
         auto p = QVX_TRY(integers(rest, 2, 2, std::string(verb) + " <x> <y>"));
         verb == "click" ? display::click(p[0], p[1]) : display::right_click(p[0], p[1]);

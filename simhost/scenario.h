@@ -4,6 +4,7 @@
 //     frames 3                          run three frames
 //     wait-log 600 Scan finished        frames (paced as the simulator's) until Log.txt
 //                                       contains the text, 600 at the most
+//     move 100 700                      the mouse to a point, no button (global boxels)
 //     click 100 700                     left press and release at a point (global boxels)
 //     right-click 100 700
 //     drag 100 700 160 650              press, drag to the second point, release there

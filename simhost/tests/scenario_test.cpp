@@ -46,9 +46,13 @@ expect-log test_plugin: vr entered 1
 vr exit
 expect-dataref sim/graphics/VR/enabled 0
 expect-dataref simhost_test/loop_calls 2
+move 321 123
 )");
     auto result = run_script(*host, script, "steps.txt");
     EXPECT_TRUE(result) << result.error().full();
+    int x = 0, y = 0;
+    XPLMGetMouseLocationGlobal(&x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(321, 123)) << "move puts the mouse there";
 }
 
 TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
@@ -64,6 +68,7 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         { "set-dataref simhost_test/loop_calls 4", "setting dataref simhost_test/loop_calls: not writable" },
         { "frames many", "not a number: many (usage: frames <count>)" },
         { "click 1", "usage: click <x> <y>" },
+        { "move 1", "usage: move <x> <y>" },
         { "frames 2000000", "frames: the count must be 0 to 1000000" },
         { "click 1 99999999999", "out of range: 99999999999" },
         { "key", "usage: key <char|code> [virtual key] [shift] [alt] [ctrl]" },
