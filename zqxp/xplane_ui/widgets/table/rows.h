@@ -47,6 +47,10 @@
 //     before every layout);
 //   - which rows have a cell that takes the focus (checked when a row is added and at
 //     every layout).
+// A layout visits every row when rows moved (a row added, a row's height, the bounds or
+// the column widths changed). Otherwise only rows were measured again whose cells changed
+// width (a live duration in view ticking), and the layout places those rows alone where
+// they stand: a window laid out again for a change elsewhere costs nothing per row.
 // Updating and drawing reach only the rows that overlap the visible rectangle (found by
 // binary search over the laid-out rows; rows added since the last layout are always
 // included), and the rows that were updated or received an event are measured again
@@ -179,6 +183,7 @@ public:
         m_min_widths = min_widths;
         m_widths = widths;
         m_layout_changed = true;
+        m_move_all = true;
     }
 
     // Moves the highlight to the selected row, or removes it.
@@ -211,6 +216,7 @@ public:
     void set_bounds(RectI32 bounds) override
     {
         m_layout_changed = bounds != m_bounds;
+        m_move_all = m_move_all || m_layout_changed;
         m_bounds = bounds;
         if (m_rows.empty() && m_empty)
             if (auto e = m_empty->try_borrow_mut())
@@ -231,6 +237,12 @@ public:
 
     [[nodiscard]] bool has_layout_changed() const override { return m_layout_changed || m_rows_changed; }
 
+    // No row moved since the last layout: only the rows measured again need placing.
+    [[nodiscard]] bool can_lay_out_in_place() const
+    {
+        return !m_move_all && m_unplaced == 0 && !m_heights_changed && !m_rows.empty();
+    }
+
     void recompute_layout() override
     {
         if (m_rows.empty() && m_empty) {
@@ -238,6 +250,24 @@ public:
                 (*e)->recompute_layout();
             return;
         }
+        if (can_lay_out_in_place()) {
+            for (const std::size_t i : m_dirty) {
+                Entry& entry = m_rows[i];
+                entry.row.set_bounds_with_column_widths(entry.row.placed_bounds(), m_widths, m_alignments,
+                                                        m_props->col_gap);
+                entry.row.clear_layout_changed();
+                for (const SharedWidget& cell : entry.row.cell_widgets())
+                    if (auto c = borrow_widget_mut(cell))
+                        (*c)->recompute_layout();
+            }
+            m_dirty.clear();
+            m_rows_changed = false;
+            update_selection();
+            return;
+        }
+        m_dirty.clear();
+        m_heights_changed = false;
+        m_move_all = false;
         const std::int64_t row_width = columns_span(m_widths, m_props->col_gap);
         std::int64_t y = m_bounds.top;
         m_height_sum = 0;
@@ -387,6 +417,7 @@ public:
     void scale_factor_changed() override
     {
         m_layout_changed = true;
+        m_move_all = true;
         for (Entry& entry : m_rows)
             for (const SharedWidget& cell : entry.row.cell_widgets())
                 if (auto c = borrow_widget_mut(cell))
@@ -398,6 +429,7 @@ public:
     }
     void font_changed() override
     {
+        m_move_all = true;
         for (Entry& entry : m_rows) {
             for (const SharedWidget& cell : entry.row.cell_widgets())
                 if (auto c = borrow_widget_mut(cell))
@@ -518,7 +550,13 @@ private:
         const std::uint32_t height = entry.row.measure(mins);
         raise_minima(mins);
         m_height_sum = m_height_sum - entry.height + height;
-        m_rows_changed = m_rows_changed || height != entry.height || entry.row.has_layout_changed();
+        m_heights_changed = m_heights_changed || height != entry.height;
+        if (entry.row.has_layout_changed()) {
+            m_rows_changed = true;
+            if (m_dirty.empty() || m_dirty.back() != i)
+                m_dirty.push_back(i);
+        }
+        m_rows_changed = m_rows_changed || m_heights_changed;
         entry.height = height;
     }
 
@@ -604,6 +642,9 @@ private:
     std::vector<std::size_t> m_focusable; // indices from the back, ascending
     std::size_t m_unplaced = 0;           // rows at the front added since the last layout
     bool m_rows_changed = false;          // a row measured since the last layout must be laid out again
+    bool m_heights_changed = false;       // … and a row's height changed with it: rows move
+    std::vector<std::size_t> m_dirty;     // the rows measured again with a changed layout
+    bool m_move_all = true;               // bounds, widths, fonts or scale changed: every row is placed
     mutable std::optional<RectI32> m_drawn; // the visible rectangle of the last draw
 };
 

@@ -159,7 +159,9 @@ public:
     void recompute_layout() override
     {
         m_layout_changed = false;
-        if (auto r = m_rows.try_borrow_mut())
+        // The minima afresh when rows move anyway; a layout for a change elsewhere (or a
+        // cell in view that grew, which raised them already) keeps them and costs no row.
+        if (auto r = m_rows.try_borrow_mut(); r && !(*r)->can_lay_out_in_place())
             (*r)->measure_all();
         hand_out(compute_col_widths());
         if (auto c = m_container.try_borrow_mut())

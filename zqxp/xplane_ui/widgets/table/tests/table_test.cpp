@@ -363,5 +363,39 @@ TEST_F(Tables, UpdateAndDrawReachOnlyTheRowsInView)
     EXPECT_EQ(before, 11u * 10 + 4);
 }
 
+TEST_F(Tables, ALayoutThatMovesNoRowPlacesOnlyTheRowsMeasuredAgain)
+{
+    auto rows = laid_out_rows({}, { 10, 10, 10, 10, 10, 10, 10, 10, 10, 10 });
+    auto r = rows.try_borrow_mut().value();
+    r->draw({ 0, 975, 400, 955 });
+    auto layouts = [&](std::size_t row) { return get(cells_of(row)[0]).layouts; };
+    const int first = layouts(0), third = layouts(3), last = layouts(9);
+
+    // A cell in view grows wider within its column: its row alone is placed again.
+    get(cells_of(3)[1]).constraints.min_size.width = 40;
+    get(cells_of(3)[1]).layout_changed = true;
+    r->update({ 0, 975, 400, 955 });
+    ASSERT_TRUE(r->has_layout_changed());
+    r->recompute_layout();
+    EXPECT_FALSE(r->has_layout_changed());
+    EXPECT_EQ(layouts(3), third + 1);
+    EXPECT_EQ(layouts(0), first) << "a row that did not change is not reached";
+    EXPECT_EQ(layouts(9), last);
+    EXPECT_EQ(get(cells_of(3)[1]).bounds, (RectI32 { 50, 970, 90, 960 }));
+
+    // A cell that grows taller moves every row below it.
+    get(cells_of(3)[2]).constraints.min_size.height = 14;
+    get(cells_of(3)[2]).layout_changed = true;
+    r->update({ 0, 975, 400, 955 });
+    r->recompute_layout();
+    EXPECT_EQ(layouts(0), first + 1);
+    EXPECT_EQ(get(cells_of(9)[0]).bounds.top, 1000 - 9 * 10 - 4);
+
+    // New column widths place every row.
+    r->set_column_widths({ 50, 50, 50, 50 }, { 60, 60, 60, 60 });
+    r->recompute_layout();
+    EXPECT_EQ(get(cells_of(9)[1]).bounds.left, 60);
+}
+
 } // namespace
 } // namespace zqxp::xplane_ui::widgets::table
