@@ -20,8 +20,9 @@
 //     between layouts; asking for the size constraints, the layout-changed mark or the focus
 //     costs nothing per row. Each borrow of a cell costs a reference-count round trip, which
 //     over 400,000 cells would be milliseconds a frame.
-//   - A layout still visits every row (all rows move when one is added at the front); it
-//     runs only when something changed, not every frame.
+//   - A layout visits every row only when rows move (one added at the front, a height,
+//     the bounds or the widths changed); a layout for anything else places just the rows
+//     measured again.
 #include "simhost/host.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/gl_loader.h"
