@@ -26,7 +26,11 @@ function(quorvex_add_plugin target)
     if(APPLE)
         target_link_libraries(${target} PRIVATE ${QUORVEX_XPLM_FRAMEWORKS} ${QUORVEX_MAC_FRAMEWORKS})
     else()
+        # --as-needed: a shared library none of the linked code calls is not loaded with the
+        # plug-in. librsvg in particular (GLib under it) must never be unloaded; the code that
+        # draws SVG pins it (svg_raster.cpp), and without that code it must not come in at all.
         target_link_options(${target} PRIVATE
+            -Wl,--as-needed
             -Wl,--exclude-libs,ALL
             -Wl,--version-script=${QUORVEX_PLUGIN_EXPORTS})
         if(QUORVEX_STATIC_RUNTIME)
