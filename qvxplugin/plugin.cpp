@@ -1,6 +1,8 @@
 #include "qvxplugin/plugin.h"
 
 #include "qvxplugin/search_api.h"
+#include "qvxplugin/ui/command_window.h"
+#include "qvxplugin/ui/dataref_window.h"
 #include "qvxplugin/ui/watch_window/window.h"
 #include "qvxscan/plan/initial.h"
 #include "support/barrier.h"
@@ -396,9 +398,59 @@ QVXPluginWrapper::~QVXPluginWrapper()
 
 // ---- Windows ----------------------------------------------------------------------------
 
+namespace {
+
+// The entry of `ref_windows` for the record or its name.
+template<typename List>
+auto find_ref_entry(List& list, const support::Shared<RefRecord>& record)
+{
+    const std::string name = search::record_name(record);
+    return std::find_if(list.begin(), list.end(), [&](const auto& entry) {
+        return entry.first.same_as(record) || search::record_name(entry.first) == name;
+    });
+}
+
+} // namespace
+
+std::optional<support::Shared<zqxp::xplane_ui::FSWindow>>
+QVXPlugin::ref_window_of(const support::Shared<RefRecord>& record) const
+{
+    auto list = ref_windows.try_borrow();
+    if (!list)
+        return std::nullopt;
+    const auto found = find_ref_entry(**list, record);
+    return found == (*list)->end() ? std::nullopt : found->second.lock();
+}
+
 Result<void> QVXPlugin::open_ref_window(const support::Shared<RefRecord>& record) const
 {
-    return std::unexpected(support::Error("no window can show " + search::record_name(record) + " yet"));
+    {
+        auto list = ref_windows.try_borrow();
+        if (!list)
+            return std::unexpected(support::Error("the window list is in use"));
+        const auto found = find_ref_entry(**list, record);
+        if (found != (*list)->end()) {
+            QVX_TRACE("Ref window already open");
+            // Gone: closed since the last frame, which forgets it; nothing opens till then.
+            if (auto window = found->second.lock())
+                if (auto top = window->try_borrow())
+                    if (auto w = (*top)->get_window().try_borrow_mut())
+                        (*w)->bring_to_front();
+            return {};
+        }
+    }
+    auto self = self_ref.lock();
+    if (!self)
+        return std::unexpected(support::Error("the plug-in is stopping"));
+    const support::Shared<zqxp::xplane_ui::FSWindow> top
+        = (*record.try_borrow())->value.is_command()
+        ? support::Shared<zqxp::xplane_ui::FSWindow>(QVX_TRY(ui::CommandWindow::create(*self, *refs, record)))
+        : support::Shared<zqxp::xplane_ui::FSWindow>(QVX_TRY(ui::DatarefWindow::create(*self, *refs, record)));
+    if (auto list = windows.try_borrow_mut())
+        (*list)->push_back(top.downgrade());
+    if (auto list = ref_windows.try_borrow_mut())
+        (*list)->emplace_back(record, top.downgrade());
+    return {};
 }
 
 // ---- The watch list -------------------------------------------------------------------

@@ -195,7 +195,9 @@ public:
     void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }
 
     // ---- Windows
-    // Opens the record's dataref or command window, or raises the one open for its name.
+    // Opens the record's dataref or command window. When one of the record or of its name is
+    // listed, brings it to the front instead (TRACE "Ref window already open"), or, closed in
+    // this frame and not yet forgotten, opens nothing. The window's error otherwise.
     [[nodiscard]] support::Result<void> open_ref_window(const support::Shared<search::RefRecord>& record) const;
 
     // ---- The watch list and its window
@@ -220,6 +222,9 @@ public:
     // ---- what tests and later parts read
     [[nodiscard]] const support::Shared<prefs::QVXPrefs>& get_prefs() const { return prefs; }
     [[nodiscard]] const support::Shared<search::RefRecords>& catalogue() const { return *refs; }
+    // The live window listed for the record or its name.
+    [[nodiscard]] std::optional<support::Shared<zqxp::xplane_ui::FSWindow>>
+    ref_window_of(const support::Shared<search::RefRecord>& record) const;
 
 private:
     void step_watch_window() const;

@@ -27,4 +27,24 @@ void FSWindow::update_every_frame()
         (*w)->recompute_layout();
 }
 
+UIHandlerResponse hide_on_control_w(const support::Weak<window::Window>& window, int key_flags,
+                                    std::uint8_t virtual_key)
+{
+    constexpr std::uint8_t VK_W = 0x57;
+    const int modifiers = key_flags & (KEY_FLAG_SHIFT | KEY_FLAG_OPTION | KEY_FLAG_CONTROL);
+    if (modifiers != KEY_FLAG_CONTROL || virtual_key != VK_W)
+        return UIHandlerResponse::not_handled();
+    if (!(key_flags & KEY_FLAG_DOWN))
+        return UIHandlerResponse::handled();
+    // The window is in use while its key callback runs, and the host still uses its host
+    // window afterwards: hide it once the callback has let go; the per-frame update then
+    // closes it.
+    return UIHandlerResponse::action([window] {
+        if (auto w = window.lock())
+            if (auto borrowed = w->try_borrow_mut())
+                (*borrowed)->set_visible(false);
+        return UIHandlerResponse::handled();
+    });
+}
+
 } // namespace zqxp::xplane_ui

@@ -34,4 +34,10 @@ public:
     void update_every_frame();
 };
 
+// The fallback key rule of a window that Control+W closes: exactly Control with W (0x57) on
+// key down answers an action that hides the window once the key's callback has let go (the
+// per-frame driver then closes it); key up is taken too; every other key is not handled.
+[[nodiscard]] UIHandlerResponse hide_on_control_w(const support::Weak<window::Window>& window, int key_flags,
+                                                  std::uint8_t virtual_key);
+
 } // namespace zqxp::xplane_ui

@@ -19,7 +19,6 @@ using widgets::TextWidget;
 
 constexpr int DECORATION_ROUND_RECTANGLE = 1;
 constexpr int LAYER_FLOATING_WINDOWS = 1;
-constexpr std::uint8_t VK_W = 0x57;
 
 constexpr FlexItemProps item(AlignItems align) { return { .align_self = align }; }
 
@@ -137,20 +136,7 @@ ButtonWidget::Action open_url_action(std::string_view url)
 UIHandlerResponse handle_about_key(const support::Weak<window::Window>& window, int key_flags,
                                    std::uint8_t virtual_key)
 {
-    const int modifiers = key_flags & (KEY_FLAG_SHIFT | KEY_FLAG_OPTION | KEY_FLAG_CONTROL);
-    if (modifiers != KEY_FLAG_CONTROL || virtual_key != VK_W)
-        return UIHandlerResponse::not_handled();
-    if (!(key_flags & KEY_FLAG_DOWN))
-        return UIHandlerResponse::handled();
-    // The window is in use while its key callback runs, and the host still uses its host
-    // window afterwards: hide it once the callback has let go; the per-frame update then
-    // closes it.
-    return UIHandlerResponse::action([window] {
-        if (auto w = window.lock())
-            if (auto borrowed = w->try_borrow_mut())
-                (*borrowed)->set_visible(false);
-        return UIHandlerResponse::handled();
-    });
+    return hide_on_control_w(window, key_flags, virtual_key);
 }
 
 AboutWindow::AboutWindow(Key, Shared<window::Window> window, AboutParts parts)
