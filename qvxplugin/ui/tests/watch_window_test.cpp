@@ -145,6 +145,36 @@ TEST_F(Watch, LinesSortByLowerCaseNameThenWatchOrderAndACommandHasNoValueText)
     EXPECT_EQ(place(w).height(), height) << "the window grows with its lines";
 }
 
+TEST_F(Watch, OnlyTheMouseUpOnALineAsksForTheRecordsWindow)
+{
+    watch(hand_dataref("sim/a"));
+    auto w = window();
+    frame(w);
+    auto line = (*w.try_borrow())->lines().front();
+    zqxp::testing::LogCapture log;
+    const auto windows_before = simhost::display::windows().size();
+    // What the request left: the record's window, or the line's report that it could not open.
+    const auto requests = [&] {
+        return log.count("Error opening ref window for sim/a: ")
+               + static_cast<int>(simhost::display::windows().size() - windows_before);
+    };
+    struct Step {
+        const char* name;
+        zqxp::xplane_ui::MouseStatus status;
+        int requests;
+    };
+    const Step steps[] = {
+        { "press", zqxp::xplane_ui::MouseStatus::Down, 0 },
+        { "drag", zqxp::xplane_ui::MouseStatus::Drag, 0 },
+        { "release", zqxp::xplane_ui::MouseStatus::Up, 1 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_TRUE(std::move((*line.try_borrow_mut())->left_click(5, 5, step.status)).evaluate()) << "handled";
+        EXPECT_EQ(requests(), step.requests);
+    }
+}
+
 TEST_F(Watch, AValueIsRenderedAgainOnlyWhenItsChangeStampMoves)
 {
     auto record = hand_dataref("sim/a", { 1.0f });
