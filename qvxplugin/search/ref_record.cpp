@@ -341,7 +341,16 @@ bool RefRecord::update_value(const RefRecord& record, Instant now, UpdateStructu
         return false;
     }
     DatarefState& s = **state;
-    return std::visit(Reread { dataref->dataref, s, now, scratch }, s.value.value);
+    // Another plug-in's accessor that throws fails this read alone: the value stays as it
+    // was, and the pass goes on with the next record.
+    try {
+        return std::visit(Reread { dataref->dataref, s, now, scratch }, s.value.value);
+    } catch (const std::exception& e) {
+        QVX_DEBUG("Reading {} failed: {}; not read this pass", record.name, e.what());
+    } catch (...) {
+        QVX_DEBUG("Reading {} failed: unknown exception; not read this pass", record.name);
+    }
+    return false;
 }
 
 std::strong_ordering operator<=>(const RefRecord& a, const RefRecord& b)

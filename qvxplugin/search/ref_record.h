@@ -169,8 +169,8 @@ public:
     // Re-reads a dataref record's value; true when it changed. Stamps `last_change`, and
     // `last_big_change` when some value moved by more than 1 % of its old magnitude (every
     // change of byte data is big). Leaves the crash guard's mark on this record: the refresh
-    // pass clears it after its last record. A record whose cell is in use is skipped (a
-    // DEBUG line) and reports no change.
+    // pass clears it after its last record. A record whose cell is in use, or whose accessor
+    // throws, is skipped (a DEBUG line) and reports no change.
     static bool update_value(const RefRecord& record, Instant now, UpdateStructures& scratch);
 
     // ---- Value text (value_text.cpp) ----

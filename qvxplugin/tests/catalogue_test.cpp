@@ -265,22 +265,31 @@ TEST_F(CatalogueTest, ABatchTakenInPartsEndsAsAWholeOne)
     }
 }
 
-// A dataref whose int read accessor throws, as another plug-in's may; registered straight
-// with the host, past the wrappers' own barrier.
+// A dataref whose int read accessor throws while armed, as another plug-in's may; registered
+// straight with the host, past the wrappers' own barrier.
 class ThrowingDataref {
 public:
-    explicit ThrowingDataref(const char* name)
-        : m_ref(XPLMRegisterDataAccessor(name, xplmType_Int, 0, &read, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+    explicit ThrowingDataref(const char* name, bool armed = true)
+        : m_armed(std::make_unique<bool>(armed))
+        , m_ref(XPLMRegisterDataAccessor(name, xplmType_Int, 0, &read, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m_armed.get(),
+                                         nullptr))
     {
     }
     ~ThrowingDataref() { XPLMUnregisterDataAccessor(m_ref); }
     ThrowingDataref(const ThrowingDataref&) = delete;
     ThrowingDataref& operator=(const ThrowingDataref&) = delete;
     [[nodiscard]] da::DataRef dataref() const { return da::DataRef(m_ref); }
+    void arm() { *m_armed = true; }
 
 private:
-    static int read(void*) { throw std::runtime_error("accessor failed"); }
+    static int read(void* armed)
+    {
+        if (*static_cast<bool*>(armed))
+            throw std::runtime_error("accessor failed");
+        return 0;
+    }
+    std::unique_ptr<bool> m_armed;
     XPLMDataRef m_ref;
 };
 
@@ -306,6 +315,24 @@ TEST_F(CatalogueTest, AThrowingReadFailsThatRecordAlone)
         EXPECT_EQ(times_failed(), 2u) << host->log_text();
     }
     EXPECT_EQ(signal_handler::CURRENT_UPDATE_VALUE.flag.load(), 0u) << "the read mark is cleared";
+}
+
+// An accessor that starts throwing later fails its own reads in the paced refresh; the
+// others are still read in the same pass.
+TEST_F(CatalogueTest, AThrowingReadInTheRefreshSkipsThatRecordAlone)
+{
+    ProgrammableDataref before("qvx_test/before", da::TYPE_FLOAT);
+    ThrowingDataref later("qvx_test/later", false);
+    ProgrammableDataref after("qvx_test/after", da::TYPE_INT);
+    auto catalogue = RefRecords::create({});
+    ASSERT_EQ(catalogue.add(Names { "qvx_test/before", "qvx_test/later", "qvx_test/after" }, FILE_SOURCE).size(), 3u);
+    later.arm();
+    before.values().scalar = 1;
+    after.values().scalar = 2;
+    EXPECT_EQ(names_of(catalogue.update_values()), (Names { "qvx_test/before", "qvx_test/after" }));
+    EXPECT_TRUE(host->log_contains("Quorvex:DEBUG - Reading qvx_test/later failed: accessor failed; not read this pass\n"))
+        << host->log_text();
+    EXPECT_EQ(signal_handler::CURRENT_UPDATE_VALUE.flag.load(), 0u);
 }
 
 TEST_F(CatalogueTest, WatchListAndItsGeneration)
