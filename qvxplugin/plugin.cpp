@@ -778,21 +778,30 @@ void QVXPlugin::step_scan_results(support::TimeBudget& budget) const
             (void)(*catalogue)->add(std::span(&registration.name, 1), registration.source);
     }
     auto queue = intake.try_borrow_mut();
-    if (!queue || !take_in_host_datarefs(**catalogue, **queue, budget))
+    if (!queue)
         return;
+    auto& in = **queue;
+    // The two lines mark when frames begin to carry work over and when all of it is in.
+    const auto work_left = [&](bool left) {
+        if (left == in.busy)
+            return;
+        in.busy = left;
+        QVX_TRACE("{}", left ? "Intake: taking in batches" : "Intake: every batch is in");
+    };
+    if (!take_in_host_datarefs(**catalogue, in, budget))
+        return work_left(true);
     // Batch after batch until the scanner has none or the budget is spent; a batch begun
     // goes on where it stopped in the next frame.
-    auto& in = **queue;
     while (true) {
         if (!in.batch) {
             if (budget.spent())
-                return;
+                return work_left(true);
             auto owner = scanner->try_borrow_mut();
             if (!owner)
                 return;
             auto next = (*owner)->get_results();
             if (!next)
-                return;
+                return work_left(false);
             if (next->last_run_done) {
                 // Every batch before it is in: the last-run lists may be written from now on.
                 if (auto state = flags.try_borrow_mut())
@@ -803,7 +812,7 @@ void QVXPlugin::step_scan_results(support::TimeBudget& budget) const
             in.batch_progress = {};
         }
         if (!(*catalogue)->add_part(in.batch->names, in.batch->source, in.batch_progress, budget))
-            return;
+            return work_left(true);
         in.batch.reset();
     }
 }

@@ -130,6 +130,9 @@ struct Intake {
     std::deque<HostRun> host_runs;
     std::optional<ResultsMessageType> batch; // the scanner batch begun
     search::AddProgress batch_progress;
+    // Between the TRACE lines "Intake: taking in batches" and "Intake: every batch is in":
+    // work was left at the end of a frame.
+    bool busy = false;
 };
 
 // Start-up's read of quorvex.json (steps 6 and 7), with its log lines: leftover temporary

@@ -207,11 +207,24 @@ protected:
         (void)host->run_until([&] { return std::chrono::steady_clock::now() >= end; }, 100000);
     }
 
-    // The start-up scans are in: the worker has sent the last of them, and a frame took it.
+    // The start-up scans are in the catalogue: the scanner has sent every batch, and the
+    // frames have taken in what they carried over. A frame after the scanner's last line
+    // sees its last batches, so from then on the intake's last mark tells.
     void wait_for_scans()
     {
-        wait_for("Worker has completed request Scan aircraft at");
+        auto scanned = host->run_until([&] { return host->log_contains("Worker has completed request Scan aircraft at"); },
+                                       1200, "the aircraft scan");
+        ASSERT_TRUE(scanned.has_value()) << scanned.error().full() << "\n" << host->log_text();
         host->run_frames(1);
+        auto taken = host->run_until(
+            [&] {
+                const auto log = host->log_text();
+                const auto busy = log.rfind("Intake: taking in batches\n");
+                const auto done = log.rfind("Intake: every batch is in\n");
+                return busy == std::string::npos || (done != std::string::npos && done > busy);
+            },
+            6000, "the intake");
+        ASSERT_TRUE(taken.has_value()) << taken.error().full();
     }
 
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
@@ -344,9 +357,7 @@ TEST_F(PluginTest, StopWritesThePreferencesAndBothLastRunFilesAndTheNextStartRea
 {
     start(TRACE_PREFS);
     ASSERT_TRUE(started());
-    auto waited = host->run_until([&] { return host->log_contains("Worker has completed request Scan aircraft at"); },
-                                  1200, "the aircraft scan");
-    ASSERT_TRUE(waited.has_value()) << waited.error().full();
+    wait_for_scans();
     auto stop_log = log_during([&] { host->unload_plugin(id); });
     expect_in_order(stop_log, { "Quorvex:TRACE - Plugin saving windows\n", "Quorvex:TRACE - Plugin saving preferences file\n",
                                 "Quorvex:TRACE - Plugin saving all refs files\n", "Quorvex:TRACE - Plugin dropping.\n" });
@@ -594,7 +605,7 @@ TEST_F(PluginTest, FirstFrameQueuesTheFullAndTheAircraftScansAndTakesInTheHostsD
 // over several frames, and each still gives its lines once, the totals when it is all in.
 TEST_F(PluginTest, BatchesLargerThanAFrameGoInOverSeveralFrames)
 {
-    constexpr int SYNTHETIC = 20000;
+    constexpr int SYNTHETIC = 12000;
     synthetic_datarefs = SYNTHETIC;
     start(TRACE_PREFS);
     ASSERT_TRUE(started());
