@@ -15,7 +15,6 @@ support::Result<CommandHistoryTable> CommandHistoryTable::create(const support::
                                                                  const support::Shared<search::CommandLog>& log,
                                                                  std::optional<Record> filter, bool selectable)
 {
-    (void)plugin;
     const std::string_view lang = l10n::current_language_tag();
     table::TableProps props {
         .empty_text = filter ? l10n::qvx::command_history_empty_single(lang) : l10n::qvx::command_history_empty_all(lang),
@@ -33,6 +32,22 @@ support::Result<CommandHistoryTable> CommandHistoryTable::create(const support::
     auto inner = QVX_TRY(Table::create(std::move(props), labels,
                                        { table::ColumnAlignment::Left, table::ColumnAlignment::Right,
                                          table::ColumnAlignment::Right, table::ColumnAlignment::Right }));
+    // The table's handler is still running: the window opens once it has let go.
+    inner.set_activation_action([weak = plugin.downgrade()](const HistoryTableRow& row) {
+        return UIHandlerResponse::action([weak, record = row.value()] {
+            auto plugin = weak.lock();
+            if (!plugin)
+                return UIHandlerResponse::handled();
+            auto object = plugin->try_borrow();
+            if (!object) {
+                QVX_ERROR("Error opening plugin window for ref {}: the plugin is busy", search::record_name(record));
+                return UIHandlerResponse::handled();
+            }
+            if (auto opened = (*object)->open_ref_window(record); !opened)
+                QVX_ERROR("Error opening plugin window for ref {}: {}", search::record_name(record), opened.error().full());
+            return UIHandlerResponse::handled();
+        });
+    });
     return CommandHistoryTable(std::move(inner), log.downgrade(), std::move(filter));
 }
 

@@ -161,5 +161,30 @@ TEST_F(CommandWindowTest, ControlWClosesAtTheNextFrameAndControlShiftWDoesNot)
     EXPECT_FALSE(weak.lock()) << "closed and released by the next frame's driver";
 }
 
+TEST_F(CommandWindowTest, ReturnOnAHistoryRowOpensItsRecordsWindow)
+{
+    const auto titled = [] {
+        int count = 0;
+        for (XPLMWindowID id : simhost::display::windows())
+            count += simhost::display::window_title(id) == "Command pause_toggle" ? 1 : 0;
+        return count;
+    };
+    // Return on a selected row of a selectable history, as the command log shows it.
+    (*log().try_borrow_mut())->add(*record, 2, search::Clock::now());
+    auto made = command_history_table::CommandHistoryTable::create(*plugin, log(), std::nullopt, true);
+    ASSERT_TRUE(made);
+    auto& history = *made;
+    history.update({});
+    history.set_bounds({ 0, 400, 400, 0 });
+    history.recompute_layout();
+    auto rows = history.table().rows();
+    const auto row = (*rows.try_borrow())->row(0).get_bounds();
+    (void)std::move((*rows.try_borrow_mut())->left_click(row.left + 1, row.top - 1, MouseStatus::Down)).evaluate();
+    (*rows.try_borrow_mut())->give_keyboard_focus();
+    EXPECT_EQ(titled(), 0);
+    EXPECT_TRUE(std::move((*rows.try_borrow_mut())->key_press(U'\r', 8, 13)).evaluate());
+    EXPECT_EQ(titled(), 1) << "opened through the plug-in object";
+}
+
 } // namespace
 } // namespace qvxplugin::ui
