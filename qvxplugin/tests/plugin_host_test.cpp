@@ -691,6 +691,12 @@ TEST_F(PluginTest, ASavedWatchListOpensTheWatchWindowAtTheFirstFrameAndStopClose
     const auto windows = simhost::display::windows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_NE(simhost::display::window_title(windows[0]).value_or("").find("watch"), std::string::npos);
+    // A click on the line (below the logo) opens the record's window.
+    const auto place = simhost::display::window_geometry(windows[0]);
+    ASSERT_TRUE(place);
+    simhost::display::click(place->left + 100, place->top - 3 - 19 - 5);
+    host->run_frames(1);
+    EXPECT_EQ(simhost::display::windows().size(), 2u) << host->log_text();
     // The window would otherwise keep itself and the catalogue alive past the stop, its host
     // window and command handlers still registered (the fixture fails on the host's report).
     host->unload_plugin(id);
