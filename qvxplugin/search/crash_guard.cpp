@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,6 +67,21 @@ std::atomic<bool> INSTALLED { false };
 // The thread's alternate stack before we replaced it, and whether we did.
 stack_t PREVIOUS_STACK;
 bool REPLACED_STACK = false;
+
+// Our alternate stack: mapped on first use, reused by every later guard and never unmapped.
+// Another plug-in that set its own stack after ours may put ours back at any time, long after
+// our guard is gone; a mapping (unlike the heap) also outlives the unloading of this image.
+void* OUR_STACK = nullptr;
+
+void* our_stack(std::size_t size)
+{
+    if (!OUR_STACK) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (mapped != MAP_FAILED)
+            OUR_STACK = mapped; // zero-filled
+    }
+    return OUR_STACK;
+}
 
 int slot_of(int signal)
 {
@@ -182,15 +198,13 @@ DatarefValueAccessCrashHandler DatarefValueAccessCrashHandler::create()
     const std::size_t size = alternate_stack_size();
     REPLACED_STACK = (current.ss_flags & SS_DISABLE) || current.ss_size < size;
     if (REPLACED_STACK) {
-        guard.m_stack = std::make_unique<std::byte[]>(size); // zero-filled
         stack_t ours {};
-        ours.ss_sp = guard.m_stack.get();
+        ours.ss_sp = our_stack(size);
         ours.ss_size = size;
         ours.ss_flags = 0;
-        if (sigaltstack(&ours, &PREVIOUS_STACK) != 0) {
+        if (!ours.ss_sp || sigaltstack(&ours, &PREVIOUS_STACK) != 0) {
             QVX_ERROR("Could not set the crash guard's signal stack: {}", std::strerror(errno));
             REPLACED_STACK = false;
-            guard.m_stack.reset();
         }
     }
 
@@ -207,7 +221,6 @@ DatarefValueAccessCrashHandler DatarefValueAccessCrashHandler::create()
 
 DatarefValueAccessCrashHandler::DatarefValueAccessCrashHandler(DatarefValueAccessCrashHandler&& other) noexcept
     : m_installed(std::exchange(other.m_installed, false))
-    , m_stack(std::move(other.m_stack))
 {
 }
 
@@ -217,7 +230,6 @@ DatarefValueAccessCrashHandler::operator=(DatarefValueAccessCrashHandler&& other
     if (this != &other) {
         release();
         m_installed = std::exchange(other.m_installed, false);
-        m_stack = std::move(other.m_stack);
     }
     return *this;
 }
@@ -241,7 +253,7 @@ void DatarefValueAccessCrashHandler::release() noexcept
     if (REPLACED_STACK) {
         stack_t current {};
         sigaltstack(nullptr, &current);
-        if (current.ss_sp == m_stack.get()) {
+        if (current.ss_sp == OUR_STACK) {
             // The stack that was there before, or none.
             if (sigaltstack(&PREVIOUS_STACK, nullptr) != 0) {
                 stack_t off {};
@@ -251,7 +263,6 @@ void DatarefValueAccessCrashHandler::release() noexcept
         }
         REPLACED_STACK = false;
     }
-    m_stack.reset();
     INSTALLED.store(false);
 }
 

@@ -8,7 +8,9 @@
 //
 // Any other fault is not ours: it goes to the action that was installed before the guard
 // (X-Plane's own crash handler, or a sanitizer's), as if the guard were not there. Releasing
-// the guard puts back the actions and the alternate signal stack it found.
+// the guard puts back the actions and the alternate signal stack it found. The stack the guard
+// brings is never freed: whoever replaced it after us may put it back later, and the thread
+// must not then take its signals on freed memory.
 //
 //     auto guard = DatarefValueAccessCrashHandler::create();   // the catalogue holds it
 //     signal_handler::mark_read(record.name);                   // before each host read
@@ -76,7 +78,6 @@ private:
     void release() noexcept;
 
     bool m_installed = false;
-    std::unique_ptr<std::byte[]> m_stack; // ours, when we installed one
 };
 
 } // namespace qvxplugin::search

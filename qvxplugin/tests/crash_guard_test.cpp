@@ -11,6 +11,10 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qvxplugin::search::testing {
 namespace {
 
@@ -239,6 +243,51 @@ TEST_F(CrashGuardTest, AnAlternateStackBigEnoughIsKept)
     sigaltstack(nullptr, &after);
     EXPECT_EQ(after.ss_sp, big.data());
     sigaltstack(&saved, nullptr);
+}
+
+// A signal taken on the alternate stack whose handler fills 2 KiB of it.
+void fill_alternate_stack(int)
+{
+    volatile char scratch[2048];
+    for (auto& c : scratch)
+        c = 1;
+}
+
+TEST_F(CrashGuardTest, AStackPutBackAfterReleaseIsStillUsable)
+{
+    stack_t before {};
+    sigaltstack(nullptr, &before);
+    stack_t none {};
+    none.ss_flags = SS_DISABLE;
+    ASSERT_EQ(sigaltstack(&none, nullptr), 0); // the guard brings its own
+    stack_t saved_ours {};
+    std::vector<std::byte> theirs(DatarefValueAccessCrashHandler::alternate_stack_size());
+    {
+        auto guard = DatarefValueAccessCrashHandler::create();
+        ASSERT_TRUE(guard.is_installed());
+        // Another plug-in sets a stack of its own, keeping ours to put back.
+        stack_t other {};
+        other.ss_sp = theirs.data();
+        other.ss_size = theirs.size();
+        ASSERT_EQ(sigaltstack(&other, &saved_ours), 0);
+        ASSERT_FALSE(saved_ours.ss_flags & SS_DISABLE);
+    }
+    ASSERT_EQ(sigaltstack(&saved_ours, nullptr), 0); // … and does, after our guard is gone
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__asan_region_is_poisoned(saved_ours.ss_sp, saved_ours.ss_size), nullptr) << "the stack was freed";
+#endif
+    struct sigaction action {};
+    action.sa_handler = &fill_alternate_stack;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    raise(SIGUSR1);
+    sigaction(SIGUSR1, &previous, nullptr);
+    stack_t after {};
+    sigaltstack(nullptr, &after);
+    EXPECT_EQ(after.ss_sp, saved_ours.ss_sp);
+    sigaltstack(&before, nullptr);
 }
 
 TEST(SignalNameTest, Names)
