@@ -16,6 +16,7 @@
 // - UpdateValues: a refresh pass at rate 0 over N / 2 synthetic datarefs with steady
 //   values; `host_ns` is what the same reads cost when made directly, `own_ns` the
 //   catalogue's own cost per record.
+#include "bench/bench_folders.h"
 #include "qvxplugin/search/lower_case.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/search_results.h"
@@ -153,12 +154,11 @@ void new_search(benchmark::State& state, Query query)
 
 simhost::Host& host()
 {
+    static const bench::RemovedAtEnd output(bench::output_folder("catalogue_bench")); // outlives the host
     static simhost::Host h = [] {
         simhost::HostConfig config;
-        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-        config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-        config.log_folder = std::filesystem::temp_directory_path() / "quorvex-catalogue-bench";
-        std::filesystem::create_directories(config.log_folder);
+        config.xplane_folder = bench::sample_xplane();
+        config.log_folder = output.path();
         config.synthetic_datarefs = NAMES + ADDED * (ADD_ROUNDS + 1);
         return simhost::Host(std::move(config));
     }();

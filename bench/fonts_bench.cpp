@@ -21,6 +21,7 @@
 //     bytes at a time) and a caret, and per call the two result lists (two allocations, the
 //     vertex list zero-filled by resize before it is written): about 2.5 to 4 times measuring.
 //     Of that, the per-call lists are a quarter; the rest is the vertex stores.
+#include "bench/bench_folders.h"
 #include "simhost/host.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/gl_loader.h"
@@ -82,10 +83,10 @@ int main(int argc, char** argv)
             strings = std::max(1L, std::atol(argv[i + 1]));
     }
 
+    const bench::RemovedAtEnd output(bench::output_folder("fonts_bench")); // outlives the host
     simhost::HostConfig config;
-    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-    config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-    config.log_folder = std::filesystem::temp_directory_path() / "quorvex-fonts-bench";
+    config.xplane_folder = bench::sample_xplane();
+    config.log_folder = output.path();
     simhost::Host host(config);
     auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
     if (!gl) {

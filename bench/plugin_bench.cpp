@@ -32,6 +32,7 @@
 //
 // The plug-in runs at DEBUG level: its one line per added batch says when the big batch is
 // in, and no line is written per name.
+#include "bench/bench_folders.h"
 #include "qvxplugin/search/ref_records.h"
 #include "simhost/context.h"
 #include "simhost/fixtures.h"
@@ -148,7 +149,10 @@ int FRAMES = 1000;
 const std::filesystem::path QUORVEX = QUORVEX_XPL;
 const std::filesystem::path PROBE = QUORVEX_PROBE_XPL;
 
-std::filesystem::path work_folder() { return std::filesystem::temp_directory_path() / fmt::format("quorvex-plugin-bench-{}", ::getpid()); }
+// Made by the first use of the host and removed at the end of main; also at exit, should the
+// program end another way (benchmark's own flags).
+std::filesystem::path WORK_FOLDER;
+std::filesystem::path work_folder() { return WORK_FOLDER; }
 std::filesystem::path xplane_copy() { return work_folder() / "xplane"; }
 std::filesystem::path preferences() { return xplane_copy() / "Output" / "preferences"; }
 
@@ -174,11 +178,13 @@ std::unique_ptr<simhost::Host> the_host;
 simhost::Host& host()
 {
     if (!the_host) {
-        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-        std::filesystem::remove_all(work_folder());
-        std::filesystem::create_directories(work_folder());
-        std::filesystem::copy(std::filesystem::path(source ? source : ".") / "examples" / "xplane", xplane_copy(),
-                              std::filesystem::copy_options::recursive);
+        WORK_FOLDER = bench::output_folder("plugin_bench");
+        std::atexit([] {
+            the_host.reset();
+            std::error_code ec;
+            std::filesystem::remove_all(WORK_FOLDER, ec);
+        });
+        std::filesystem::copy(bench::sample_xplane(), xplane_copy(), std::filesystem::copy_options::recursive);
         simhost::HostConfig config;
         config.xplane_folder = xplane_copy();
         config.log_folder = work_folder();
@@ -456,7 +462,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    the_host.reset();
+    the_host.reset(); // before the images it loaded are finalised
     std::error_code ec;
     std::filesystem::remove_all(work_folder(), ec);
     return 0;

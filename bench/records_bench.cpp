@@ -8,6 +8,7 @@
 // nanoseconds per record, and whether the pass allocated (it must not once the scratch
 // lists have grown). Lower-casing is timed on ASCII names (the fast path) and on names
 // with Greek and accented letters (utf8proc).
+#include "bench/bench_folders.h"
 #include "qvxplugin/search/lower_case.h"
 #include "qvxplugin/search/ref_record.h"
 #include "simhost/host.h"
@@ -64,10 +65,10 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--repeat") == 0)
             repeat = std::max(1, std::atoi(argv[i + 1]));
     }
-    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+    const bench::RemovedAtEnd output(bench::output_folder("records_bench")); // outlives the host
     simhost::HostConfig config;
-    config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-    config.log_folder = std::filesystem::temp_directory_path() / "quorvex-records-bench";
+    config.xplane_folder = bench::sample_xplane();
+    config.log_folder = output.path();
     simhost::Host host(std::move(config));
 
     const char* names[] = { "simhost/fixture/int", "simhost/fixture/float", "simhost/fixture/double",

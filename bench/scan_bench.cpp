@@ -22,6 +22,7 @@
 //   release by itself, idle and during the aircraft's scan.
 // Times are the best of R rounds; ratios the median of the rounds' ratios. --write-binary
 // only writes the generated binary to PATH, for a profiler run of its own.
+#include "bench/bench_folders.h"
 #include "qvxscan/scan/file.h"
 #include "qvxscan/scan/joystick.h"
 #include "qvxscan/scan/keyboard.h"
@@ -149,7 +150,8 @@ double median(std::vector<double> values)
 
 std::filesystem::path temp_file(std::string_view name)
 {
-    return std::filesystem::temp_directory_path() / fmt::format("qvx_scan_bench_{}_{}", ::getpid(), name);
+    static const bench::RemovedAtEnd output(bench::output_folder("scan_bench"));
+    return output.path() / name;
 }
 
 void write(const std::filesystem::path& path, std::string_view bytes)
@@ -304,11 +306,9 @@ class StopBench {
 public:
     explicit StopBench(double aircraft_mb)
     {
-        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
         std::filesystem::remove_all(work());
         std::filesystem::create_directories(work());
-        std::filesystem::copy(std::filesystem::path(source ? source : ".") / "examples" / "xplane", xplane(),
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(bench::sample_xplane(), xplane(), std::filesystem::copy_options::recursive);
         // Three fifths object files of about 4 MB, the rest one plug-in binary.
         const auto aircraft = xplane() / "Aircraft" / "Laminar Research" / "Cessna 172 SP";
         const std::size_t total = static_cast<std::size_t>(aircraft_mb * 1024 * 1024);
@@ -413,7 +413,7 @@ public:
 private:
     static std::filesystem::path work()
     {
-        return std::filesystem::temp_directory_path() / fmt::format("qvx_stop_bench_{}", ::getpid());
+        return bench::binary_dir() / "bench-output" / fmt::format("scan_bench_stop-{}", ::getpid());
     }
     static std::filesystem::path xplane() { return work() / "xplane"; }
     static std::filesystem::path aircraft_file()

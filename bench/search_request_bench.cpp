@@ -12,6 +12,7 @@
 // no name, so each is tried on every record: the longest a request's terms can hold up the
 // frame (`per_record_ns` per record and term). Request/257_terms_refused: one term more,
 // answered -2 before any is tried.
+#include "bench/bench_folders.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/search_results.h"
 #include "qvxplugin/search_api.h"
@@ -39,12 +40,11 @@ int datarefs() { return RECORDS / 4 * 3; }
 
 simhost::Host& host()
 {
+    static const bench::RemovedAtEnd output(bench::output_folder("search_request_bench")); // outlives the host
     static simhost::Host h = [] {
         simhost::HostConfig config;
-        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-        config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-        config.log_folder = std::filesystem::temp_directory_path() / "quorvex-search-request-bench";
-        std::filesystem::create_directories(config.log_folder);
+        config.xplane_folder = bench::sample_xplane();
+        config.log_folder = output.path();
         config.synthetic_datarefs = datarefs();
         config.synthetic_commands = RECORDS - datarefs();
         return simhost::Host(std::move(config));

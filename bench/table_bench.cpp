@@ -23,6 +23,7 @@
 //   - A layout visits every row only when rows move (one added at the front, a height,
 //     the bounds or the widths changed); a layout for anything else places just the rows
 //     measured again.
+#include "bench/bench_folders.h"
 #include "simhost/host.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/gl_loader.h"
@@ -223,10 +224,10 @@ int main(int argc, char** argv)
     }
     int rest_count = static_cast<int>(rest.size());
 
+    const bench::RemovedAtEnd output(bench::output_folder("table_bench")); // outlives the host
     simhost::HostConfig config;
-    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-    config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-    config.log_folder = std::filesystem::temp_directory_path() / "quorvex-table-bench";
+    config.xplane_folder = bench::sample_xplane();
+    config.log_folder = output.path();
     simhost::Host host(config);
     HOST = &host;
     auto gl = zqxp::gl_loader::LoadedGlFunctions::load();

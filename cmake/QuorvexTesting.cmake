@@ -24,11 +24,24 @@ function(quorvex_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} support_test_contracts GTest::gtest GTest::gtest_main)
+    # The discovered tests' properties pass through a list that is split at every ';', so no
+    # value here may hold one: the two folders go in as two properties of one entry each.
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUORVEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+        PROPERTIES ENVIRONMENT "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                   ENVIRONMENT_MODIFICATION "QUORVEX_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
                    FIXTURES_REQUIRED sample_folder)
+endfunction()
+
+# quorvex_test_properties(<test>...): what a test added with add_test in the calling folder
+# needs (test properties can be set only there): both folders, and the sample folder's
+# record, so that its check runs after the very last test.
+function(quorvex_test_properties)
+    set_tests_properties(${ARGN} PROPERTIES
+        ENVIRONMENT "QUORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        ENVIRONMENT_MODIFICATION "QUORVEX_BINARY_DIR=set:${CMAKE_BINARY_DIR}"
+        FIXTURES_REQUIRED sample_folder)
 endfunction()
 
 # quorvex_add_host_test(<target> SOURCES <src>... LIBS <lib>...)
@@ -46,3 +59,10 @@ function(quorvex_add_host_test target)
         target_link_options(${target} PRIVATE -Wl,--dynamic-list=${QUORVEX_HOST_EXPORTS})
     endif()
 endfunction()
+
+# Every test, this one included, has both folders and needs the sample folder's record.
+if(QUORVEX_BUILD_TESTS)
+    add_test(NAME test_properties COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
+        -DCTEST=${CMAKE_CTEST_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/test_properties_check.cmake)
+    quorvex_test_properties(test_properties)
+endif()

@@ -56,10 +56,9 @@ if(TARGET simhost AND QUORVEX_BUILD_TESTS)
                 $<TARGET_FILE:simhost> --xplane ${run_dir}/xplane
                 --plugin $<TARGET_FILE:simhost_test_plugin> --language 5 --xplane-version 11550
                 --script ${CMAKE_CURRENT_LIST_DIR}/tests/scripts/options.txt --log-dir ${run_dir})
-    # The failing run must say which line failed and why (a crash would not).
-    set_tests_properties(simhost_runner_passes simhost_runner_fails simhost_runner_scaled simhost_runner_options
-                         PROPERTIES FIXTURES_REQUIRED sample_folder)
+    quorvex_test_properties(simhost_runner_passes simhost_runner_fails simhost_runner_scaled simhost_runner_options)
     set_tests_properties(simhost_runner_options PROPERTIES PASS_REGULAR_EXPRESSION "simhost: as X-Plane 11550, language 5\n")
+    # The failing run must say which line failed and why (a crash would not).
     set_tests_properties(simhost_runner_fails PROPERTIES
         PASS_REGULAR_EXPRESSION "fails.txt:2: expected Log.txt to contain \"a line nobody writes\"")
 endif()

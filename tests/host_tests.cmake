@@ -36,5 +36,5 @@ endif()
 # make demo's run on its own copy of the sample folder: the script's expectations hold.
 if(TARGET quorvex AND TARGET simhost AND QUORVEX_BUILD_TESTS)
     add_test(NAME quorvex_demo COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-demo ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/demo-test)
-    set_tests_properties(quorvex_demo PROPERTIES FIXTURES_REQUIRED sample_folder)
+    quorvex_test_properties(quorvex_demo)
 endif()

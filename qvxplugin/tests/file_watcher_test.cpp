@@ -1,6 +1,7 @@
 // The debounced file watcher on real folders: one batch for changes close together, files
 // that stay watched when replaced, links followed, and a release that ends at once.
 #include "qvxplugin/file_watcher.h"
+#include "support/testing/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path fresh_folder()
-{
-    const char* build = std::getenv("QUORVEX_BINARY_DIR");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path folder = fs::path(build ? build : fs::temp_directory_path().string()) / "test-output"
-        / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path fresh_folder() { return support::testing::fresh_test_folder(); }
 
 void write(const fs::path& path, std::string_view text)
 {

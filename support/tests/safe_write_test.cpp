@@ -2,6 +2,7 @@
 // it was and no temporary file behind, and links, read-only files and read-only folders keep
 // what the user meant by them.
 #include "support/safe_write.h"
+#include "support/testing/test_folder.h"
 #include "support/testing/unwritable_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fresh_folder()
-{
-    const char* build = std::getenv("QUORVEX_BINARY_DIR");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path folder = fs::path(build ? build : fs::temp_directory_path().string()) / "test-output" /
-                      (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path fresh_folder() { return support::testing::fresh_test_folder(); }
 
 std::string read(const fs::path& path)
 {
