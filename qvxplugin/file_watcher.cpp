@@ -2,6 +2,7 @@
 
 #include "support/debug_text.h"
 #include "support/log.h"
+#include "support/system_calls.h"
 
 #include <fmt/format.h>
 
@@ -265,7 +266,7 @@ std::string debug_text(const WatcherMessage& message)
 
 support::Result<FileWatcher> FileWatcher::create(support::Sender<WatcherMessage> sender, WatcherSettings settings)
 {
-    Descriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    Descriptor inotify(support::system::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (inotify.get() < 0)
         return std::unexpected(support::Error("Creating an inotify instance: " + errno_text(errno)));
     Descriptor wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));

@@ -7,19 +7,25 @@
 #include "simhost/fixtures.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
+#include "support/system_calls.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -27,13 +33,67 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Failures the test can make on demand: quorvex.xpl's calls of these resolve to the
-// definitions below, which the test executable exports (interposed.list).
+// Failures the test can make on demand, through quorvex.xpl's own system-call table
+// (support/system_calls.h): the plug-in's copy is found through the image's symbol table.
 
-// The kernel's inotify limit.
+// The table inside the loaded image whose file is `image`, or null (image not loaded, or
+// without a symbol table).
+support::system::Calls* calls_in(const std::filesystem::path& image)
+{
+    struct Search {
+        std::string name;
+        std::uintptr_t base = 0;
+        bool found = false;
+    } search { std::filesystem::canonical(image).string() };
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            std::error_code ec;
+            if (!info->dlpi_name || !*info->dlpi_name
+                || std::filesystem::canonical(info->dlpi_name, ec).string() != s->name)
+                return 0;
+            s->base = info->dlpi_addr;
+            s->found = true;
+            return 1;
+        },
+        &search);
+    if (!search.found)
+        return nullptr;
+    std::ifstream in(image, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < sizeof(Elf64_Ehdr))
+        return nullptr;
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    auto section = [&](std::size_t i) {
+        Elf64_Shdr s;
+        std::memcpy(&s, file.data() + header.e_shoff + i * sizeof(Elf64_Shdr), sizeof s);
+        return s;
+    };
+    if (header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr) > file.size())
+        return nullptr;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const auto symbols = section(i);
+        if (symbols.sh_type != SHT_SYMTAB || symbols.sh_link >= header.e_shnum)
+            continue;
+        const auto names = section(symbols.sh_link);
+        for (std::size_t at = symbols.sh_offset; at + sizeof(Elf64_Sym) <= symbols.sh_offset + symbols.sh_size;
+             at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, file.data() + at, sizeof symbol);
+            if (names.sh_offset + symbol.st_name >= file.size())
+                continue;
+            if (std::string_view(file.data() + names.sh_offset + symbol.st_name) == "_ZN7support6system5CALLSE")
+                return reinterpret_cast<support::system::Calls*>(search.base + symbol.st_value);
+        }
+    }
+    return nullptr;
+}
+
+// The kernel's inotify limit: the next `count` instances the plug-in asks for fail.
 std::atomic<int> INOTIFY_FAILURES { 0 };
 
-extern "C" __attribute__((visibility("default"))) int inotify_init1(int flags)
+int failing_inotify_init1(int flags)
 {
     if (INOTIFY_FAILURES.load() > 0) {
         INOTIFY_FAILURES.fetch_sub(1);
@@ -43,66 +103,17 @@ extern "C" __attribute__((visibility("default"))) int inotify_init1(int flags)
     return static_cast<int>(::syscall(SYS_inotify_init1, flags));
 }
 
-// Memory running out: the next allocation that code of one loaded image makes on the main
-// thread fails (the image's own operator new calls malloc, so its caller is in the image).
+// Memory running out: the next allocation the plug-in makes on the arming thread fails.
 std::atomic<bool> FAIL_NEXT_ALLOCATION { false };
-std::uintptr_t FAILING_IMAGE_START = 0, FAILING_IMAGE_END = 0;
 pthread_t FAILING_THREAD;
+void* (*ALLOCATE)(std::size_t) = nullptr; // the plug-in's own
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ALLOCATIONS_CAN_FAIL = false;
-#else
-constexpr bool ALLOCATIONS_CAN_FAIL = true;
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void __libc_free(void*);
-
-__attribute__((visibility("default"), noinline)) void* malloc(std::size_t size)
+void* failing_allocate(std::size_t size)
 {
-    if (FAIL_NEXT_ALLOCATION.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), FAILING_THREAD)) {
-        auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-        if (caller >= FAILING_IMAGE_START && caller < FAILING_IMAGE_END && FAIL_NEXT_ALLOCATION.exchange(false))
-            return nullptr;
-    }
-    return __libc_malloc(size);
-}
-__attribute__((visibility("default"))) void* calloc(std::size_t count, std::size_t size) { return __libc_calloc(count, size); }
-__attribute__((visibility("default"))) void* realloc(void* p, std::size_t size) { return __libc_realloc(p, size); }
-__attribute__((visibility("default"))) void free(void* p) { __libc_free(p); }
-}
-#endif
-
-// Arms FAIL_NEXT_ALLOCATION for the loaded image whose file is `image`, on this thread.
-void fail_next_allocation_of(const std::filesystem::path& image)
-{
-    struct Search {
-        std::string name;
-        std::uintptr_t start = 0, end = 0;
-    } search { std::filesystem::canonical(image).string() };
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            std::error_code ec;
-            if (!info->dlpi_name || !*info->dlpi_name
-                || std::filesystem::canonical(info->dlpi_name, ec).string() != s->name)
-                return 0;
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const auto& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X))
-                    continue;
-                s->start = info->dlpi_addr + segment.p_vaddr;
-                s->end = s->start + segment.p_memsz;
-            }
-            return 1;
-        },
-        &search);
-    ASSERT_NE(search.start, 0u) << image << " is not loaded";
-    FAILING_IMAGE_START = search.start;
-    FAILING_IMAGE_END = search.end;
-    FAILING_THREAD = pthread_self();
-    FAIL_NEXT_ALLOCATION = true;
+    if (FAIL_NEXT_ALLOCATION.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), FAILING_THREAD)
+        && FAIL_NEXT_ALLOCATION.exchange(false))
+        return nullptr;
+    return ALLOCATE(size);
 }
 
 namespace qvxplugin_testing {
@@ -227,9 +238,49 @@ protected:
         ASSERT_TRUE(taken.has_value()) << taken.error().full();
     }
 
+    // quorvex.xpl's system-call table before the host starts it: the image is loaded ahead of
+    // the host (which then gets the same image) and stays loaded until the test ends.
+    support::system::Calls& calls_before_start()
+    {
+        if (!m_preloaded)
+            m_preloaded = ::dlopen(QUORVEX.c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(m_preloaded, nullptr) << ::dlerror();
+        return calls_after_start();
+    }
+
+    // The table of the loaded quorvex.xpl.
+    support::system::Calls& calls_after_start()
+    {
+        auto* calls = calls_in(QUORVEX);
+        if (!calls)
+            throw std::runtime_error("no system-call table found in " + QUORVEX.string());
+        return *calls;
+    }
+
+    // Until the test ends the plug-in's allocations pass through failing_allocate: the next
+    // one on this thread fails once FAIL_NEXT_ALLOCATION is set.
+    void route_allocations(support::system::Calls& calls)
+    {
+        ALLOCATE = calls.allocate.load();
+        FAILING_THREAD = pthread_self();
+        m_allocations.emplace(calls.allocate, &failing_allocate);
+    }
+
+    void TearDown() override
+    {
+        m_allocations.reset(); // while the image, whose table it writes, is still there
+        host.reset();
+        if (m_preloaded)
+            ::dlclose(m_preloaded);
+    }
+
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     XPLMPluginID messenger_id = XPLM_NO_PLUGIN_ID;
     int synthetic_datarefs = 0; // for the host `start` makes
+
+private:
+    void* m_preloaded = nullptr;
+    std::optional<support::system::Replaced<void* (*)(std::size_t)>> m_allocations;
 };
 
 simhost::FakePlugin fake(const std::string& name)
@@ -562,19 +613,18 @@ TEST_F(PluginTest, LastRunListsAreReplacedOnlyOnceReadBackAndLoseOnlyTheirBadLin
 // the flight loop is scheduled runs out of memory.
 TEST_F(PluginTest, AStartThatFailsAfterTheObjectExistsSavesNothing)
 {
-    if (!ALLOCATIONS_CAN_FAIL)
-        GTEST_SKIP() << "the sanitizer owns malloc";
     const std::string prefs = R"({"debug_mode":false,"impersonate_dre":false})"; // not the writer's layout
     expect_report("failed to start");
+    route_allocations(calls_before_start());
     simhost::set_api_call_observer([](const char* function) {
         if (std::string_view(function) == "XPLMScheduleFlightLoop")
-            fail_next_allocation_of(QUORVEX);
+            FAIL_NEXT_ALLOCATION = true;
     });
     ::testing::internal::CaptureStderr();
     start(prefs);
     const std::string err = ::testing::internal::GetCapturedStderr();
     simhost::set_api_call_observer(nullptr);
-    EXPECT_FALSE(FAIL_NEXT_ALLOCATION.load());
+    EXPECT_FALSE(FAIL_NEXT_ALLOCATION.exchange(false));
     EXPECT_FALSE(started());
     EXPECT_TRUE(host->log_contains("Plugin failed to start: std::bad_alloc\n")) << host->log_text() << err;
     EXPECT_EQ(read_file(preferences() / "quorvex.json"), prefs);
@@ -801,9 +851,12 @@ TEST_F(PluginTest, TouchingMiscellaneousPrfRebuildsTheFontsOnce)
 TEST_F(PluginTest, WatchersThatCannotBeCreatedLeaveTheirStepsQuiet)
 {
     auto alpha = fake("alpha");
-    INOTIFY_FAILURES = 2;
-    start(trace_prefs(true), false, { alpha });
-    INOTIFY_FAILURES = 0;
+    {
+        support::system::Replaced failing(calls_before_start().inotify_init1, &failing_inotify_init1);
+        INOTIFY_FAILURES = 2;
+        start(trace_prefs(true), false, { alpha });
+        INOTIFY_FAILURES = 0;
+    }
     ASSERT_TRUE(started());
     const auto start_log = host->log_text();
     EXPECT_EQ(count_of(start_log, "ERROR - Failed to create file watcher: Creating an inotify instance: "), 2u) << start_log;
@@ -820,17 +873,16 @@ TEST_F(PluginTest, WatchersThatCannotBeCreatedLeaveTheirStepsQuiet)
 
 TEST_F(PluginTest, AStepThatThrowsLeavesTheLoopRunning)
 {
-    if (!ALLOCATIONS_CAN_FAIL)
-        GTEST_SKIP() << "the sanitizer owns malloc";
     start(R"({ "debug_mode": true, "debug_trace": false })");
     ASSERT_TRUE(started());
     host->run_frames(2); // past the first frame's work; its scans may still come in (step 6)
     // The user's aircraft is loaded again; the first allocation of the frame that scans it
     // fails, so the new aircraft step throws std::bad_alloc.
     host->send_message_to(id, XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
-    fail_next_allocation_of(QUORVEX);
+    route_allocations(calls_after_start());
+    FAIL_NEXT_ALLOCATION = true;
     auto failed = log_during([&] { host->run_frames(1); });
-    EXPECT_FALSE(FAIL_NEXT_ALLOCATION.load());
+    EXPECT_FALSE(FAIL_NEXT_ALLOCATION.exchange(false));
     EXPECT_NE(failed.find("ERROR - Error in the new aircraft step: std::bad_alloc\n"), std::string::npos) << failed;
     EXPECT_EQ(failed.find("Requesting scan of aircraft at"), std::string::npos) << failed;
     // The loop still runs, every step of it.
