@@ -1,6 +1,7 @@
 // Reading files whose path can name anything: only regular files, never blocking, never
 // past the size they had when opened, never more than the caller's cap.
 #include "support/regular_file.h"
+#include "support/testing/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fresh_folder()
-{
-    const char* build = std::getenv("QUORVEX_BINARY_DIR");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path folder = fs::path(build ? build : fs::temp_directory_path().string()) / "test-output" /
-                      (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+fs::path fresh_folder() { return support::testing::fresh_test_folder(); }
 
 fs::path write(const fs::path& path, const std::string& bytes)
 {
