@@ -18,6 +18,7 @@
 //     log; with a filter it keeps the log positions of its command's actions;
 //   - the inner table's update reaches only the rows in view (rows.h), so only those
 //     re-render live durations.
+#include "bench/bench_folders.h"
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/search/command_log.h"
 #include "qvxplugin/ui/command_window.h"
@@ -36,6 +37,14 @@
 #include <vector>
 
 namespace {
+
+// This run's folder under the build tree, removed at exit.
+const std::filesystem::path& output_folder()
+{
+    static const bench::RemovedAtEnd output(bench::output_folder("command_history_bench"));
+    return output.path();
+}
+
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -56,7 +65,7 @@ support::Shared<qvxplugin::QVXPlugin> make_plugin()
     if (!scanner)
         fail(scanner.error().full());
     auto plugin = qvxplugin::QVXPlugin::create(qvxplugin::QVXPlugin::Parts {
-        .prefs_path = std::filesystem::temp_directory_path() / "quorvex-command-history-bench" / "quorvex.json",
+        .prefs_path = output_folder() / "quorvex.json",
         .prefs = {},
         .refs = support::Shared<qvxplugin::search::RefRecords>::make(qvxplugin::search::RefRecords::create({})),
         .scanner = support::Shared<qvxplugin::ThreadedScanner>::make(std::move(*scanner)),
@@ -178,9 +187,8 @@ int main(int argc, char** argv)
     int rest_count = static_cast<int>(rest.size());
 
     simhost::HostConfig config;
-    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-    config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-    config.log_folder = std::filesystem::temp_directory_path() / "quorvex-command-history-bench";
+    config.xplane_folder = bench::sample_xplane();
+    config.log_folder = output_folder();
     simhost::Host host(config);
     HOST = &host;
     auto gl = zqxp::gl_loader::LoadedGlFunctions::load();

@@ -13,6 +13,7 @@
 // PERF NOTES. A line keeps the change stamp its value text was rendered at and re-renders
 // only when the record's stamp moves: an unchanged line costs one borrow of the record's
 // value cell a frame. The lines are rebuilt only when the watch-list generation changes.
+#include "bench/bench_folders.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/ui/watch_window/window.h"
 #include "simhost/host.h"
@@ -93,10 +94,10 @@ int main(int argc, char** argv)
     }
     int rest_count = static_cast<int>(rest.size());
 
+    const bench::RemovedAtEnd output(bench::output_folder("watch_window_bench")); // outlives the host
     simhost::HostConfig config;
-    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-    config.xplane_folder = std::filesystem::path(source ? source : ".") / "examples" / "xplane";
-    config.log_folder = std::filesystem::temp_directory_path() / "quorvex-watch-window-bench";
+    config.xplane_folder = bench::sample_xplane();
+    config.log_folder = output.path();
     config.synthetic_datarefs = static_cast<int>(RECORDS); // beside the few dozen of DataRefs.txt
     simhost::Host host(config);
     auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
