@@ -157,6 +157,29 @@ support::Result<void> key_step(std::string_view rest)
     return {};
 }
 
+// click-window <x> <y> <title>: the window is looked up in the host's list at the step, so
+// a script reaches a window wherever it opened and whichever host window shows it now.
+support::Result<void> click_window_step(std::string_view rest)
+{
+    constexpr std::string_view USAGE = "click-window <x> <y> <title>";
+    auto x_word = next_word(rest);
+    auto y_word = next_word(rest);
+    if (rest.empty())
+        return fail("usage: " + std::string(USAGE));
+    auto offset = QVX_TRY(integers(std::string(x_word) + " " + std::string(y_word), 2, 2, USAGE));
+    std::string titles;
+    for (XPLMWindowID id : display::windows()) {
+        auto title = display::window_title(id).value_or("");
+        auto rect = display::window_geometry(id);
+        if (rect && title.starts_with(rest)) {
+            display::click(rect->left + offset[0], rect->top - offset[1]);
+            return {};
+        }
+        titles += (titles.empty() ? "\"" : ", \"") + title + "\"";
+    }
+    return fail("no window titled \"" + std::string(rest) + "…\" (windows: " + (titles.empty() ? "none" : titles) + ")");
+}
+
 // message <from> [to <signature>] <id> [param]
 support::Result<void> message_step(Host& host, std::string_view rest)
 {
@@ -243,6 +266,8 @@ support::Result<void> run_step(Host& host, std::string_view line)
         verb == "click" ? display::click(p[0], p[1]) : display::right_click(p[0], p[1]);
         return {};
     }
+    if (verb == "click-window")
+        return click_window_step(rest);
     if (verb == "drag") {
         auto p = QVX_TRY(integers(rest, 4, 4, "drag <x1> <y1> <x2> <y2>"));
         display::mouse_down(p[0], p[1]);

@@ -7,6 +7,9 @@
 //     move 100 700                      the mouse to a point, no button (global boxels)
 //     click 100 700                     left press and release at a point (global boxels)
 //     right-click 100 700
+//     click-window 20 30 Watch (2)      a click 20 right of and 30 below the top-left corner
+//                                       of the first live window whose title starts with
+//                                       the text: a place in a window wherever it opened
 //     drag 100 700 160 650              press, drag to the second point, release there
 //     wheel 100 700 -2 [axis]           wheel clicks, axis 0 vertical (default) or 1
 //     key a [vk] [shift] [alt] [ctrl]   a keystroke: a character or a number (13, 0x0D); the

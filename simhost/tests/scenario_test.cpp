@@ -1,5 +1,6 @@
 #include "simhost/testing/host_test.h"
 #include "simhost/scenario.h"
+#include "simhost/tests/display_fixture.h"
 
 #include <sstream>
 
@@ -19,7 +20,35 @@ protected:
         HostTest::SetUp();
         auto id = host->load_plugin(SIMHOST_TEST_PLUGIN);
         ASSERT_TRUE(id) << id.error().full();
+        plugin = *id;
     }
+
+    // A window of the test plug-in whose clicks `probe` records.
+    XPLMWindowID make_window(display::testing::Probe& probe, display::Rect r, const char* title)
+    {
+        XPLMCreateWindow_t params {};
+        params.structSize = sizeof params;
+        params.left = r.left;
+        params.top = r.top;
+        params.right = r.right;
+        params.bottom = r.bottom;
+        params.visible = 1;
+        params.drawWindowFunc = display::testing::Probe::draw;
+        params.handleMouseClickFunc = display::testing::Probe::click;
+        params.handleKeyFunc = display::testing::Probe::key;
+        params.handleCursorFunc = display::testing::Probe::cursor;
+        params.handleMouseWheelFunc = display::testing::Probe::wheel;
+        params.handleRightClickFunc = display::testing::Probe::right;
+        params.refcon = &probe;
+        params.decorateAsFloatingWindow = xplm_WindowDecorationSelfDecorated;
+        params.layer = xplm_WindowLayerFloatingWindows;
+        CallingPlugin as_plugin(plugin);
+        probe.id = XPLMCreateWindowEx(&params);
+        XPLMSetWindowTitle(probe.id, title);
+        return probe.id;
+    }
+
+    XPLMPluginID plugin = XPLM_NO_PLUGIN_ID;
 };
 
 TEST_F(Scenario, StepsDriveTheHost)
@@ -88,6 +117,39 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         auto result = run_script(*host, script, "bad.txt");
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().full(), std::string("bad.txt:2: ") + row.error);
+    }
+}
+
+TEST_F(Scenario, ClickInAWindowFindsItByTitleWhereverItIs)
+{
+    // Two windows whose titles share a start: the first in the host's list is meant, and the
+    // point is measured from its top-left corner, x right and y down.
+    display::testing::Probe first, second;
+    make_window(first, { 300, 500, 400, 400 }, "Watch (2)");
+    make_window(second, { 600, 500, 700, 400 }, "Watch (2) again");
+    std::istringstream script("click-window 10 30 Watch (2)\n");
+    auto result = run_script(*host, script, "window.txt");
+    ASSERT_TRUE(result) << result.error().full();
+    ASSERT_EQ(first.count("click"), 2); // press and release
+    EXPECT_EQ(first.events.back().x, 310);
+    EXPECT_EQ(first.events.back().y, 470);
+    EXPECT_EQ(second.count("click"), 0);
+
+    const std::pair<const char*, const char*> failures[] = {
+        { "click-window 10 30 Search", "no window titled \"Search…\" (windows: \"Watch (2)\", \"Watch (2) again\")" },
+        { "click-window 10 30", "usage: click-window <x> <y> <title>" },
+        { "click-window ten 30 Watch", "not a number: ten (usage: click-window <x> <y> <title>)" },
+    };
+    for (const auto& [step, error] : failures) {
+        SCOPED_TRACE(step);
+        std::istringstream bad(std::string(step) + "\n");
+        auto failed = run_script(*host, bad, "bad.txt");
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().full(), std::string("bad.txt:1: ") + error);
+    }
+    for (auto* probe : { &first, &second }) {
+        CallingPlugin as_plugin(plugin);
+        XPLMDestroyWindow(probe->id);
     }
 }
 
