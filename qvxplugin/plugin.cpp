@@ -487,6 +487,7 @@ void QVXPlugin::open_watch_window(std::string_view logo) const
         (*list)->push_back(WindowRef(created->downgrade()));
     if (auto slot = watch_window.try_borrow_mut())
         **slot = created->downgrade();
+    QVX_DEBUG("Watch window opened");
 }
 
 void QVXPlugin::close_watch_window() const
