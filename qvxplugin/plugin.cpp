@@ -450,6 +450,7 @@ Result<void> QVXPlugin::open_ref_window(const support::Shared<RefRecord>& record
         (*list)->push_back(top.downgrade());
     if (auto list = ref_windows.try_borrow_mut())
         (*list)->emplace_back(record, top.downgrade());
+    QVX_DEBUG("Ref window opened for {}", search::record_name(record));
     return {};
 }
 
