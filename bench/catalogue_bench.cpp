@@ -6,7 +6,7 @@
 //   like real ones: sim/…, laminar/… and plug-in prefixes, 1 to 8 path parts. Each round
 //   also runs a plain memmem pass of the query's first term over the same names; the
 //   reported time is the search's, `ratio` the search over that pass (target for literal
-//   terms: 3 or less).
+//   terms: 2 or less).
 // - AddRecords: 10,000 new names added to a catalogue of N records with 5 live searches
 //   open, then the update that offers them to the searches (the host's synthetic datarefs:
 //   each name is looked up and read once, as at a scan).
@@ -18,6 +18,7 @@
 //   catalogue's own cost per record.
 #include "bench/bench_folders.h"
 #include "qvxplugin/search/lower_case.h"
+#include "qvxplugin/search/record_list.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/search_results.h"
 #include "simhost/host.h"
@@ -93,7 +94,7 @@ Shared<RefRecord> hand_record(const std::string& name)
 
 struct Names {
     std::vector<std::string> names;
-    std::vector<Shared<RefRecord>> records;
+    RecordList records; // as the catalogue keeps them
 };
 
 const Names& names()
@@ -101,6 +102,7 @@ const Names& names()
     static const Names n = [] {
         Names made;
         made.names = synthetic_names(NAMES);
+        made.records.reserve(made.names.size());
         for (const auto& name : made.names)
             made.records.push_back(hand_record(name));
         return made;

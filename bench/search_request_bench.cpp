@@ -109,7 +109,7 @@ void request(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
-            const auto direct = SearchResults::create(params, (*catalogue.try_borrow())->records());
+            const auto direct = SearchResults::create(params, (*catalogue.try_borrow())->record_list());
             benchmark::DoNotOptimize((*direct.try_borrow())->results().size());
         }
         const auto t1 = Clock::now();

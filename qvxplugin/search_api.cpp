@@ -151,7 +151,7 @@ void answer(std::byte* at, const support::Shared<search::RefRecords>& catalogue)
             request.write_result(INVALID_REQUEST);
             return;
         }
-        results.emplace(search::SearchResults::create(std::move(params), (*records)->records()));
+        results.emplace(search::SearchResults::create(std::move(params), (*records)->record_list()));
     }
     const auto set = results->try_borrow();
     const auto& found = (*set)->results();

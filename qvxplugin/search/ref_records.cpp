@@ -347,11 +347,12 @@ std::vector<Shared<RefRecord>> RefRecords::update_values() const
         QVX_DEBUG("Values are being refreshed already; this pass reads nothing");
         return changed;
     }
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
+    const auto& records = m_records.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
         // PERF: records lie all over the heap; fetch the ones ahead (catalogue_bench).
-        if (i + 16 < m_records.size())
-            __builtin_prefetch(m_records[i + 16].identity());
-        const auto& handle = m_records[i];
+        if (i + 16 < records.size())
+            __builtin_prefetch(records[i + 16].identity());
+        const auto& handle = records[i];
         const auto record = handle.try_borrow();
         if (!record || !(*record)->value.is_dataref() || !cycle.is_due((*record)->phase))
             continue;
@@ -421,7 +422,7 @@ void RefRecords::remove_from_sources(const Shared<RefRecord>& record, std::vecto
 void RefRecords::load_deprecated_datarefs()
 {
     std::vector<Shared<RefRecord>> deprecated;
-    for (const auto& handle : m_records)
+    for (const auto& handle : m_records.records())
         if (const auto record = handle.try_borrow(); record && (*record)->value.is_deprecated())
             deprecated.push_back(handle);
     if (deprecated.empty())
@@ -432,7 +433,7 @@ void RefRecords::load_deprecated_datarefs()
         const auto record = handle.try_borrow();
         return record && (*record)->value.is_deprecated();
     };
-    std::erase_if(m_records, is_deprecated);
+    m_records.erase_if([](const RefRecord& record) { return record.value.is_deprecated(); });
     std::erase_if(m_new_records, is_deprecated);
 
     const Instant now = Clock::now();
@@ -527,7 +528,7 @@ support::Result<void> RefRecords::save_to_file(const std::filesystem::path& data
     std::vector<std::string_view> datarefs, commands;
     std::vector<support::Ref<RefRecord>> held;
     held.reserve(m_records.size());
-    for (const auto& handle : m_records) {
+    for (const auto& handle : m_records.records()) {
         auto record = handle.try_borrow();
         if (!record || !fits_one_line((*record)->name))
             continue;

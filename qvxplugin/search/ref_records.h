@@ -21,6 +21,7 @@
 
 #include "qvxplugin/search/command_log.h"
 #include "qvxplugin/search/crash_guard.h"
+#include "qvxplugin/search/record_list.h"
 #include "qvxplugin/search/ref_record.h"
 #include "qvxplugin/search/ref_source.h"
 #include "qvxplugin/search/search_results.h"
@@ -140,7 +141,9 @@ public:
     // ---- What the plug-in object and the windows read and change
 
     // Every record, in the order added.
-    [[nodiscard]] const std::vector<support::Shared<RefRecord>>& records() const { return m_records; }
+    [[nodiscard]] const std::vector<support::Shared<RefRecord>>& records() const { return m_records.records(); }
+    // The same with their names packed: what a new search over the whole catalogue walks.
+    [[nodiscard]] const RecordList& record_list() const { return m_records; }
     [[nodiscard]] std::optional<support::Shared<RefRecord>> find(std::string_view name) const;
     // Every source and the records seen with it.
     [[nodiscard]] const std::unordered_map<RefSource, RecordSet>& by_source() const { return m_by_source; }
@@ -202,7 +205,7 @@ private:
     void take_parked_source(std::string_view name, const support::Shared<RefRecord>& record);
     void append(const support::Shared<RefRecord>& record, std::string_view name);
 
-    std::vector<support::Shared<RefRecord>> m_records;
+    RecordList m_records;
     std::unordered_map<std::string, support::Shared<RefRecord>, NameHash, std::equal_to<>> m_by_name;
     std::unordered_map<RefSource, RecordSet> m_by_source;
     // Names an ignore list gave before the host knew them, with the last such source.

@@ -161,8 +161,32 @@ void MatchScratch::set_name(std::string_view name, std::string_view name_lower)
 {
     m_name = name;
     m_name_lower = name_lower;
+    m_has_lower = true;
     m_ascii = Ascii::Unknown;
     m_folded_ready = false;
+}
+
+void MatchScratch::set_ascii_name(std::string_view name)
+{
+    m_name = name;
+    m_name_lower = {};
+    m_has_lower = false;
+    m_ascii = Ascii::Yes;
+    m_folded_ready = false;
+}
+
+std::string_view MatchScratch::ascii_lower_name()
+{
+    if (m_has_lower)
+        return m_name_lower;
+    if (!m_folded_ready) {
+        m_folded.assign(m_name);
+        for (char& c : m_folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        m_folded_ready = true;
+    }
+    return m_folded;
 }
 
 bool MatchScratch::name_is_ascii()
@@ -253,7 +277,7 @@ bool TermPattern::matches(MatchScratch& scratch) const
             if (!m_literal_is_ascii)
                 return false;
             if (m_literal.size() > SHORT_NEEDLE)
-                return contains(scratch.m_name_lower, m_literal);
+                return contains(scratch.ascii_lower_name(), m_literal);
             return contains_short<Compare::AsciiCaseless>(name, m_literal);
         }
         return contains(scratch.folded_name(), m_literal);
@@ -360,24 +384,43 @@ bool SearchParams::is_recent(Instant stamp, Instant now)
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - stamp) < CHANGE_WINDOW;
 }
 
-bool SearchParams::matches_terms_and_kind(const RefRecord& record) const
+bool SearchParams::terms_match() const
 {
-    scratch.set_name(record.name, record.name_lower);
     for (const auto& pattern : include)
         if (!pattern->matches(scratch))
             return false;
     for (const auto& pattern : exclude)
         if (pattern->matches(scratch))
             return false;
+    return true;
+}
+
+bool SearchParams::kind_passes(bool is_command) const
+{
     switch (datarefs_commands) {
     case CommandDatarefFilterType::All:
         return true;
     case CommandDatarefFilterType::Dataref:
-        return !record.value.is_command();
+        return !is_command;
     case CommandDatarefFilterType::Command:
-        return record.value.is_command();
+        return is_command;
     }
     return true;
+}
+
+bool SearchParams::matches_terms_and_kind(const RefRecord& record) const
+{
+    scratch.set_name(record.name, record.name_lower);
+    return terms_match() && kind_passes(record.value.is_command());
+}
+
+bool SearchParams::matches_ascii_name_and_kind(std::string_view name, bool is_command) const
+{
+    // The kind first: it costs nothing.
+    if (!kind_passes(is_command))
+        return false;
+    scratch.set_ascii_name(name);
+    return terms_match();
 }
 
 bool SearchParams::filter(const RefRecord& record, Instant now) const

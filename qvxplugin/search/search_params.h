@@ -49,19 +49,24 @@ public:
     // Makes `name` (with its full lower case) the name that the terms test next; what they
     // work out about it (whether it is ASCII, its case folding) is kept for all of them.
     void set_name(std::string_view name, std::string_view name_lower);
+    // The same for a name known to be ASCII, without its lower case (worked out here if a
+    // term needs it).
+    void set_ascii_name(std::string_view name);
 
 private:
     friend class TermPattern;
     struct MatchData;
     [[nodiscard]] bool name_is_ascii();
     [[nodiscard]] std::string_view folded_name();
+    [[nodiscard]] std::string_view ascii_lower_name();
 
     std::string_view m_name;
     std::string_view m_name_lower;
     enum class Ascii : std::uint8_t { Unknown, Yes, No } m_ascii = Ascii::Unknown;
+    bool m_has_lower = false; // m_name_lower is the name's
     bool m_folded_ready = false;
     std::unique_ptr<MatchData> m_match_data; // the engine's, made at the first regular-expression match
-    std::string m_folded;                    // the name last case-folded
+    std::string m_folded;                    // the name last case-folded (or lower-cased)
 };
 
 // One term. Shared between the copies of a search (the window keeps one, each of its result
@@ -143,6 +148,12 @@ struct SearchParams {
     [[nodiscard]] static bool is_recent(Instant stamp, Instant now);
     // The terms and the kind filter alone.
     [[nodiscard]] bool matches_terms_and_kind(const RefRecord& record) const;
+    // The same for a record known by its name alone, which is ASCII, and its kind.
+    [[nodiscard]] bool matches_ascii_name_and_kind(std::string_view name, bool is_command) const;
+
+private:
+    [[nodiscard]] bool terms_match() const; // on the name set in `scratch`
+    [[nodiscard]] bool kind_passes(bool is_command) const;
 };
 
 } // namespace qvxplugin::search

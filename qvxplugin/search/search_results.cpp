@@ -1,7 +1,10 @@
 #include "qvxplugin/search/search_results.h"
 
+#include "qvxplugin/search/record_list.h"
+
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <cstring>
 
@@ -9,44 +12,99 @@ namespace qvxplugin::search {
 
 namespace {
 
-// The first 16 bytes of a record's lower-case name (zeros past its end) as two numbers that
-// compare as the bytes do. PERF: taken from the name itself when those bytes are ASCII (it
-// has just been read; the lower-case name begins with the same bytes in small letters).
+// The first PREFIX bytes of a record's lower-case name (zeros past its end) as numbers that
+// compare as the bytes do.
+constexpr std::size_t PREFIX = 24;
 struct SortPrefix {
-    std::uint64_t high;
-    std::uint64_t low;
+    std::uint64_t words[PREFIX / 8];
+    friend auto operator<=>(const SortPrefix&, const SortPrefix&) = default;
 };
 
-SortPrefix sort_prefix(const RefRecord& record)
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// From a lower-case name, or from an ASCII name with `fold` (its lower case is its bytes
+// with the capitals made small).
+SortPrefix sort_prefix(std::string_view lower, bool fold)
 {
-    unsigned char bytes[16] = {};
-    const std::string_view name = record.name;
-    const std::size_t n = std::min<std::size_t>(16, name.size());
-    bool ascii = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        ascii = ascii && c < 0x80;
-        bytes[i] = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-    }
-    if (!ascii) {
-        std::fill(std::begin(bytes), std::end(bytes), 0);
-        const std::string_view lower = record.name_lower;
-        std::memcpy(bytes, lower.data(), std::min<std::size_t>(16, lower.size()));
-    }
-    SortPrefix prefix { 0, 0 };
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix.high = prefix.high << 8 | bytes[i];
-        prefix.low = prefix.low << 8 | bytes[8 + i];
-    }
+    unsigned char bytes[PREFIX] = {};
+    const std::size_t n = std::min(PREFIX, lower.size());
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>(fold ? ascii_lower(lower[i]) : lower[i]);
+    SortPrefix prefix {};
+    for (std::size_t i = 0; i < PREFIX; ++i)
+        prefix.words[i / 8] = prefix.words[i / 8] << 8 | bytes[i];
     return prefix;
 }
 
-// Candidates that passed, each borrowed once for the whole sort and merge.
+// PERF: taken from the name itself when its first bytes are ASCII (it has just been read;
+// the lower-case name begins with the same bytes in small letters).
+SortPrefix sort_prefix(const RefRecord& record)
+{
+    const std::string_view name = record.name;
+    const std::size_t n = std::min(PREFIX, name.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return sort_prefix(record.name_lower, false);
+    return sort_prefix(name.substr(0, n), true);
+}
+
+// What a candidate is sorted by: its name and its lower-case name, which for an ASCII name
+// may be the name itself read with the capitals made small (`fold`).
+struct SortNames {
+    std::string_view name;
+    std::string_view lower;
+    bool fold;
+};
+
+// Eight ASCII bytes with their capitals made small: a byte gains 0x20 when adding 0x3f sets
+// its high bit ('A' and above) and adding 0x25 does not (not above 'Z'). No sum carries into
+// the next byte, as every byte is below 0x80.
+std::uint64_t ascii_lower8(std::uint64_t x)
+{
+    const std::uint64_t from_a = x + 0x3f3f3f3f3f3f3f3full;
+    const std::uint64_t past_z = x + 0x2525252525252525ull;
+    return x | ((from_a & ~past_z & 0x8080808080808080ull) >> 2);
+}
+
+// The lower-case names compared by unsigned bytes, as the catalogue order does, from byte
+// `from` on (the bytes before it are known to be equal).
+int compare_lower(const SortNames& a, const SortNames& b, std::size_t from)
+{
+    if (!a.fold && !b.fold)
+        return a.lower.compare(b.lower);
+    const std::size_t n = std::min(a.lower.size(), b.lower.size());
+    std::size_t k = std::min(from, n);
+    if (a.fold && b.fold) {
+        // PERF: eight bytes at a time; the ties of a sort are long shared paths.
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.lower.data() + k, 8);
+            std::memcpy(&y, b.lower.data() + k, 8);
+            x = ascii_lower8(x);
+            y = ascii_lower8(y);
+            if (x != y)
+                return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        }
+    }
+    for (; k < n; ++k) {
+        const auto x = static_cast<unsigned char>(a.fold ? ascii_lower(a.lower[k]) : a.lower[k]);
+        const auto y = static_cast<unsigned char>(b.fold ? ascii_lower(b.lower[k]) : b.lower[k]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.lower.size() < b.lower.size() ? -1 : a.lower.size() > b.lower.size() ? 1 : 0;
+}
+
+// Candidates that passed, with what they are sorted by. Their names are views: of the
+// records they hold, or of a record list that outlives the sort and merge.
 struct Passed {
+    // The borrowed records: one per candidate when they come from `filter_all` (the merge
+    // compares them), else just those whose names are viewed in them.
     std::vector<support::Ref<RefRecord>> held;
     std::vector<const support::Shared<RefRecord>*> handles;
     std::vector<std::optional<Instant>> stamps;
     std::vector<SortPrefix> prefixes;
+    std::vector<SortNames> names;
 
     void reserve(std::size_t n)
     {
@@ -54,18 +112,28 @@ struct Passed {
         handles.reserve(n);
         stamps.reserve(n);
         prefixes.reserve(n);
+        names.reserve(n);
     }
 
     void add(support::Ref<RefRecord> record, const support::Shared<RefRecord>& handle, std::optional<Instant> stamp)
     {
         prefixes.push_back(sort_prefix(*record));
+        names.push_back(SortNames { record->name, record->name_lower, false });
         held.push_back(std::move(record));
         handles.push_back(&handle);
         stamps.push_back(stamp);
     }
 
-    // The order of `held` in the catalogue order; of equal names only the first (in the
-    // order they were offered) is kept.
+    void add_ascii(std::string_view name, const support::Shared<RefRecord>& handle)
+    {
+        prefixes.push_back(sort_prefix(name, true));
+        names.push_back(SortNames { name, name, true });
+        handles.push_back(&handle);
+        stamps.emplace_back();
+    }
+
+    // The order of the candidates in the catalogue order; of equal names only the first (in
+    // the order they were offered) is kept.
     [[nodiscard]] std::vector<std::size_t> sorted_unique() const
     {
         // Sorted by the lower-case names, ties by the names and then by the offering order.
@@ -73,28 +141,29 @@ struct Passed {
         // names themselves only for ties (catalogue_bench).
         struct Key {
             SortPrefix prefix;
-            const RefRecord* record;
+            const SortNames* names;
             std::size_t index;
         };
         std::vector<Key> keys;
-        keys.reserve(held.size());
-        for (std::size_t i = 0; i < held.size(); ++i)
-            keys.push_back(Key { prefixes[i], &*held[i], i });
+        keys.reserve(handles.size());
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            keys.push_back(Key { prefixes[i], &names[i], i });
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.prefix.high != b.prefix.high)
-                return a.prefix.high < b.prefix.high;
-            if (a.prefix.low != b.prefix.low)
-                return a.prefix.low < b.prefix.low;
-            if (const int c = a.record->name_lower.compare(b.record->name_lower); c != 0)
+            if (const auto c = a.prefix <=> b.prefix; c != 0)
                 return c < 0;
-            if (const int c = a.record->name.compare(b.record->name); c != 0)
+            // Equal prefixes: the lower-case names agree up to the shorter one's end or
+            // beyond the prefix.
+            const std::size_t from = std::min({ PREFIX, a.names->lower.size(), b.names->lower.size() });
+            if (const int c = compare_lower(*a.names, *b.names, from); c != 0)
+                return c < 0;
+            if (const int c = a.names->name.compare(b.names->name); c != 0)
                 return c < 0;
             return a.index < b.index;
         });
         std::vector<std::size_t> order;
         order.reserve(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k)
-            if (k == 0 || keys[k].record->name != keys[k - 1].record->name)
+            if (k == 0 || keys[k].prefix != keys[k - 1].prefix || keys[k].names->name != keys[k - 1].names->name)
                 order.push_back(keys[k].index);
         return order;
     }
@@ -250,15 +319,35 @@ std::vector<std::size_t> insert_sorted(Records& results, const Passed& passed, s
     return inserted;
 }
 
+// Offers each record of the list to a search without a change filter once: the ones that
+// pass, with their names viewed in the list.
+Passed filter_list(const SearchParams& params, const RecordList& list, std::size_t expected)
+{
+    Passed passed;
+    passed.reserve(expected);
+    const auto& records = list.records();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const RecordList::Entry& entry = list.entry(i);
+        if (entry.ascii) {
+            // PERF: the name and kind come from the list, read in order; the record is not
+            // touched unless it passes (catalogue_bench).
+            if (params.matches_ascii_name_and_kind(list.name(entry), entry.command))
+                passed.add_ascii(list.name(entry), records[i]);
+            continue;
+        }
+        // Rare: the case folding of other names is the record's.
+        auto record = records[i].try_borrow();
+        if (record && params.matches_terms_and_kind(**record))
+            passed.add(std::move(*record), records[i], std::nullopt);
+    }
+    return passed;
+}
+
 } // namespace
 
-support::Shared<SearchResults> SearchResults::create(SearchParams params,
-                                                     std::span<const support::Shared<RefRecord>> records)
+template<typename Candidates>
+support::Shared<SearchResults> SearchResults::make(SearchResults set, const Candidates& passed, Instant now)
 {
-    const Instant now = Clock::now();
-    SearchResults set(std::move(params));
-    // A plain search usually keeps a small part of the catalogue; a change filter less.
-    const Passed passed = filter_all(set.m_params, records, now, std::min<std::size_t>(records.size(), 4096));
     const auto order = passed.sorted_unique();
     set.m_results.reserve(order.size());
     for (const std::size_t i : order) {
@@ -270,6 +359,28 @@ support::Shared<SearchResults> SearchResults::create(SearchParams params,
     if (!set.m_results.empty())
         set.m_last_results_change = now;
     return support::Shared<SearchResults>::make(std::move(set));
+}
+
+support::Shared<SearchResults> SearchResults::create(SearchParams params,
+                                                     std::span<const support::Shared<RefRecord>> records)
+{
+    const Instant now = Clock::now();
+    SearchResults set(std::move(params));
+    // A plain search usually keeps a small part of the catalogue; a change filter less.
+    const Passed passed = filter_all(set.m_params, records, now, std::min<std::size_t>(records.size(), 4096));
+    return make(std::move(set), passed, now);
+}
+
+support::Shared<SearchResults> SearchResults::create(SearchParams params, const RecordList& list)
+{
+    // A change filter reads every record's stamps, which the whole walk over the records
+    // serves better.
+    if (params.change_filter != ChangeFilterType::All)
+        return create(std::move(params), list.records());
+    const Instant now = Clock::now();
+    SearchResults set(std::move(params));
+    const Passed passed = filter_list(set.m_params, list, std::min<std::size_t>(list.size(), 4096));
+    return make(std::move(set), passed, now);
 }
 
 void SearchResults::remove_ref(const support::Shared<RefRecord>& record)

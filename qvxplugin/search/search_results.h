@@ -8,7 +8,7 @@
 // grown ten seconds old is dropped at the next update. Every change of the set moves
 // `last_results_change`, which the windows compare to know when to merge.
 //
-//     auto results = SearchResults::create(params, catalogue.records());
+//     auto results = SearchResults::create(params, catalogue.record_list());
 //     catalogue.track_search(results);   // or use it once and drop it (search requests)
 #pragma once
 
@@ -16,11 +16,14 @@
 #include "qvxplugin/search/search_params.h"
 #include "support/shared.h"
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace qvxplugin::search {
+
+class RecordList;
 
 class SearchResults {
 public:
@@ -28,6 +31,15 @@ public:
     // a command) the first in `records` that passes is kept. Filters, sorts and merges once.
     [[nodiscard]] static support::Shared<SearchResults> create(SearchParams params,
                                                                std::span<const support::Shared<RefRecord>> records);
+    // The same over a record list's records, the same set; faster, as it reads the names
+    // from the list.
+    [[nodiscard]] static support::Shared<SearchResults> create(SearchParams params, const RecordList& list);
+    // The same over records written out in place (`{}` among them).
+    [[nodiscard]] static support::Shared<SearchResults>
+    create(SearchParams params, std::initializer_list<support::Shared<RefRecord>> records)
+    {
+        return create(std::move(params), std::span(records.begin(), records.size()));
+    }
 
     [[nodiscard]] const SearchParams& params() const { return m_params; }
     [[nodiscard]] const std::vector<support::Shared<RefRecord>>& results() const { return m_results; }
@@ -55,6 +67,10 @@ private:
         : m_params(std::move(params))
     {
     }
+    // The set of the candidates that passed, sorted (`create`'s end).
+    template<typename Candidates>
+    [[nodiscard]] static support::Shared<SearchResults> make(SearchResults set, const Candidates& passed,
+                                                             Instant now);
     void watch_expiry(Instant stamp, const support::Shared<RefRecord>& record);
     // Drops the records whose stamps are no longer recent; true when one went.
     [[nodiscard]] bool expire(Instant now);

@@ -40,6 +40,16 @@ std::string read(const std::filesystem::path& path)
 
 const RefSource FILE_SOURCE = RefSource::File { "/x/names.txt" };
 
+// The names the catalogue keeps packed for searches are those of its records, in order.
+void expect_names_in_step(const RefRecords& catalogue)
+{
+    const auto& list = catalogue.record_list();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list.name(list.entry(i)), record_name(list.records()[i])) << i;
+        EXPECT_EQ(list.entry(i).command, is_command(list.records()[i])) << i;
+    }
+}
+
 TEST(RefreshCycle, WhichPhasesArePassed)
 {
     constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -157,10 +167,16 @@ TEST_F(CatalogueTest, BothKindsOfOneName)
         << "a later source goes to the command";
     EXPECT_EQ(catalogue.sources_of("qvx_test/both"), (std::vector<RefSource> { other, FILE_SOURCE }));
 
-    // A search lists the name once, as its dataref.
-    auto results = SearchResults::create(SearchParams {}, catalogue.records());
+    // A search lists the name once, as its dataref; one for commands, as its command.
+    expect_names_in_step(catalogue);
+    auto results = SearchResults::create(SearchParams {}, catalogue.record_list());
     ASSERT_EQ((*results.try_borrow())->results().size(), 1u);
     EXPECT_TRUE((*results.try_borrow())->results()[0].same_as(made[0]));
+    SearchParams commands;
+    commands.datarefs_commands = CommandDatarefFilterType::Command;
+    results = SearchResults::create(commands, catalogue.record_list());
+    ASSERT_EQ((*results.try_borrow())->results().size(), 1u);
+    EXPECT_TRUE((*results.try_borrow())->results()[0].same_as(made[1]));
 }
 
 TEST_F(CatalogueTest, IgnoreListNamesWaitForTheHost)
@@ -430,6 +446,10 @@ TEST_F(CatalogueTest, DeprecatedNamesBecomeDatarefs)
     EXPECT_TRUE(host->log_contains("Quorvex:ERROR - Unable to create dataref from name: qvx_test/gone\n"));
     ASSERT_EQ(catalogue.records().size(), 1u);
     const auto record = catalogue.records()[0];
+    expect_names_in_step(catalogue);
+    const auto fresh = SearchResults::create(SearchParams {}, catalogue.record_list());
+    ASSERT_EQ((*fresh.try_borrow())->results().size(), 1u);
+    EXPECT_TRUE((*fresh.try_borrow())->results()[0].same_as(record));
     EXPECT_FALSE(is_deprecated(record));
     EXPECT_EQ(value_of(record), DataRefValueData { 5 });
     EXPECT_TRUE(catalogue.find("qvx_test/old")->same_as(record));

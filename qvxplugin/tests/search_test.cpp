@@ -1,5 +1,6 @@
 // Searches: which names a text of terms keeps, the change and kind filters, regular
 // expressions that would run away, and live result sets as records come, change and go.
+#include "qvxplugin/search/record_list.h"
 #include "qvxplugin/search/search_params.h"
 #include "qvxplugin/search/search_results.h"
 #include "qvxplugin/tests/hand_records.h"
@@ -283,6 +284,97 @@ TEST_F(SearchTest, NewResultSets)
     const auto all = SearchResults::create(params_for(""), records);
     (*all.try_borrow_mut())->remove_ref(hand_dataref("sim/B")); // another record of that name
     EXPECT_EQ(names_of((*all.try_borrow())->results()), (Names { "sim/A", "sim/a", "sim/c", "sim/d" }));
+}
+
+// A search over a record list, which reads the names packed in the list, keeps what the
+// search over the records keeps: each record that passes, sorted by the lower-case names and
+// then the names (as unsigned bytes), the first of one name. The names share long paths and
+// differ in case, and by bytes that sort between the capitals and the small letters, beyond
+// the bytes the sort compares first; some are not ASCII; one name is both a dataref and a
+// command; records are removed from the list and added after.
+TEST_F(SearchTest, ARecordListGivesTheSetOfItsRecords)
+{
+    const std::string path = "sim/flightmodel2/engines/"; // longer than the sort's first bytes
+    const Records made = {
+        hand_dataref(path + "N1_Percent"),
+        hand_deprecated(path + "gone"),
+        hand_dataref(path + "n1_percent"), // ties the first but for case
+        hand_dataref(path + "N1_PERCENT_x"),
+        hand_dataref(path + "n1_percent_X"),
+        hand_dataref(path + "N1_percent_Z"),
+        hand_dataref(path + "n1_percent__"), // "_" lies between "Z" and "a"
+        hand_dataref(path + "aZb_percent"),
+        hand_dataref(path + "a_b_percent"),
+        hand_dataref(path + "T\u212Aelvin"),  // the Kelvin sign: a small "k" in both foldings
+        hand_dataref(path + "tkelvin"),
+        hand_dataref(path + "\u00C9t\u00E9"),
+        hand_command(path + "both"),
+        hand_dataref(path + "both"),
+        hand_dataref("sim/flightmodel2/engin"), // shorter than the sort's first bytes
+        hand_dataref("sim/flightmodel2/engine\xFF"), // not UTF-8
+        hand_deprecated("sim/flightmodel2/Engines/x"),
+        hand_command("SIM/FLIGHTMODEL2/ENGINES/CMD"),
+        hand_dataref(path + "N1_percent_" + std::string(60, 'X')),
+    };
+    RecordList list;
+    for (std::size_t i = 0; i < 12; ++i)
+        list.push_back(made[i]);
+    list.erase_if([](const RefRecord& r) { return r.value.is_deprecated() || r.name.ends_with("_x"); });
+    for (std::size_t i = 12; i < made.size(); ++i)
+        list.push_back(made[i]);
+    ASSERT_EQ(list.size(), made.size() - 2);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto record = list.records()[i].try_borrow();
+        EXPECT_EQ(list.name(list.entry(i)), (*record)->name) << i;
+        EXPECT_EQ(list.entry(i).command, (*record)->value.is_command()) << i;
+    }
+
+    using K = CommandDatarefFilterType;
+    struct Row {
+        std::string text;
+        bool regex = false;
+        bool case_sensitive = false;
+        K kind = K::All;
+    };
+    const Row rows[] = {
+        { "" },
+        { "n1_percent" },
+        { "N1_PERCENT", false, true },
+        { "kelvin" },
+        { "\u00E9" },
+        { "engines -percent" },
+        { "_percent" },
+        { "n1.*[xz]$", true },
+        { "both", false, false, K::Command },
+        { "both", false, false, K::Dataref },
+        { "", false, false, K::Command },
+        { "SIM/FLIGHTMODEL2/ENGINES/N1_PERCENT_" + std::string(60, 'x') }, // longer than the byte search takes
+        { "sim/flightmodel2/engines/n1_percent_z" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.text << " regex " << row.regex << " case " << row.case_sensitive
+                                          << ' ' << name(row.kind));
+        auto params = params_for(row.text, row.regex, row.case_sensitive);
+        params.datarefs_commands = row.kind;
+        // What a set must hold, worked out the plain way.
+        Records expected;
+        for (const auto& r : list.records())
+            if (params.filter(**r.try_borrow(), Clock::now()))
+                expected.push_back(r);
+        std::stable_sort(expected.begin(), expected.end(), RecordOrder {});
+        expected.erase(std::unique(expected.begin(), expected.end(),
+                                   [](const auto& a, const auto& b) { return record_name(a) == record_name(b); }),
+                       expected.end());
+
+        const auto from_list = SearchResults::create(params, list);
+        const auto from_records = SearchResults::create(params, list.records());
+        for (const auto* set : { &from_list, &from_records }) {
+            const auto& results = (*set->try_borrow())->results();
+            EXPECT_EQ(names_of(results), names_of(expected));
+            for (std::size_t i = 0; i < std::min(results.size(), expected.size()); ++i)
+                EXPECT_TRUE(results[i].same_as(expected[i])) << i;
+        }
+    }
 }
 
 // New and changed records reach a live set sorted, few or many at a time; one of a name
