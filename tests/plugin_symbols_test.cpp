@@ -161,7 +161,11 @@ TEST(PluginSymbols, EveryGlibcVersionNeededExistsInGlibc235)
             EXPECT_TRUE(loads_with_newest_glibc(*version))
                 << symbol.name << " needs a newer glibc than Ubuntu 22.04 has (2.35)";
         }
-        // Every plug-in calls the C library; none seen means nm printed no versions.
+#if !defined(__SANITIZE_ADDRESS__)
+        // Every plug-in calls the C library; none seen means nm printed no versions. (Under
+        // AddressSanitizer, libasan defines the C library calls a small plug-in makes, and
+        // --as-needed then links no glibc at all.)
         EXPECT_GT(versioned, 0) << "no versioned glibc symbol found";
+#endif
     }
 }
