@@ -19,6 +19,7 @@
 #include "zqxp/font/fonts.h"
 #include "zqxp/open_url.h"
 #include "zqxp/paths.h"
+#include "zqxp/xplane_ui/windows/about.h"
 #include "zqxp/xplog.h"
 
 #include <algorithm>
@@ -349,14 +350,10 @@ QVXPlugin::~QVXPlugin()
                 QVX_ERROR("Error writing datarefs and commands to their respective files: {}", saved.error().full());
         });
     }
-    // A window keeps itself alive, and with it the catalogue's records, their command
-    // handlers and its host window: none may outlive the plug-in.
-    for_each_live_window([](const support::Shared<zqxp::xplane_ui::FSWindow>& window) {
-        if (auto top = window.try_borrow_mut())
-            (*top)->close();
-        else
-            QVX_ERROR("A window is in use at shutdown and stays open");
-    });
+    // A window keeps itself alive until it is closed, and through its widgets the catalogue,
+    // whose command handlers and host windows would then outlive the stop; the clipboard
+    // service and the fonts the wrapper releases next must find no window using them.
+    support::behind_barrier("closing the windows", [&] { close_windows(); });
     QVX_TRACE("Plugin dropping.");
     // In declaration order: registrations with the host go first, then the catalogue, then
     // the scanner (told to stop and joined), the window lists and the watchers.
@@ -380,6 +377,39 @@ QVXPlugin::~QVXPlugin()
         (*watcher)->reset();
     if (auto events = prefs_events.try_borrow_mut())
         (*events)->reset();
+}
+
+std::vector<support::Shared<zqxp::xplane_ui::FSWindow>> QVXPlugin::live_windows() const
+{
+    std::vector<support::Shared<zqxp::xplane_ui::FSWindow>> live;
+    for_each_live_window([&](const support::Shared<zqxp::xplane_ui::FSWindow>& window) { live.push_back(window); });
+    return live;
+}
+
+void QVXPlugin::close_windows() const
+{
+    // Strong handles taken first: a window that closes lets go of itself, and it must not go
+    // while the list is borrowed or while it is itself borrowed. Each goes when its handle
+    // does, its host window with it.
+    for (auto& window : live_windows()) {
+        if (auto top = window.try_borrow_mut())
+            (*top)->close();
+        else
+            QVX_ERROR("Window busy at stop; it stays open");
+    }
+}
+
+void QVXPlugin::open_about_window() const
+{
+    namespace about = zqxp::xplane_ui::windows::about;
+    static constexpr about::Product PRODUCTS[] { about::Product::Skelvane };
+    auto window = about::AboutWindow::create({ PLUGIN_NAME, VERSION, WEB_SITE_LABEL, WEB_SITE, "2014", PRODUCTS });
+    if (!window) {
+        QVX_ERROR("Error opening about window: {}", window.error().full());
+        return;
+    }
+    if (auto list = windows.try_borrow_mut())
+        (*list)->push_back(support::Shared<zqxp::xplane_ui::FSWindow>(*window).downgrade());
 }
 
 QVXPluginWrapper::~QVXPluginWrapper()

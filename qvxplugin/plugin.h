@@ -63,6 +63,7 @@ inline constexpr const char* DRE_SIGNATURE = "xplanesdk.examples.DataRefEditor";
 inline constexpr const char* DRE_DESCRIPTION = "A plugin that shows all data refs!.";
 inline constexpr const char* VERSION = "2.5.0-b1";
 inline constexpr const char* WEB_SITE = "https://quorvex.tavrenko.com/";
+inline constexpr const char* WEB_SITE_LABEL = "quorvex.tavrenko.com";
 
 // Plug-in message ids other plug-ins send us.
 inline constexpr std::uint32_t MSG_ADD_DATAREF = 0x01000000;
@@ -198,6 +199,10 @@ public:
     void set_flight_loop(FlightLoop loop) { flight_loop.set(std::move(loop)); }
 
     // ---- Windows
+    // Opens one more About window (each call another); a failure is logged.
+    void open_about_window() const;
+    // The windows of `windows` still alive, in opening order.
+    [[nodiscard]] std::vector<support::Shared<zqxp::xplane_ui::FSWindow>> live_windows() const;
     // Opens the record's dataref or command window. When one of the record or of its name is
     // listed, brings it to the front instead (TRACE "Ref window already open"), or, closed in
     // this frame and not yet forgotten, opens nothing. The window's error otherwise.
@@ -243,6 +248,7 @@ private:
     void step_values() const;
     void step_window_updates() const;
     void step_forget_closed() const;
+    void close_windows() const;
     void register_name(int from, std::intptr_t param) const;
     void scan_users_aircraft() const;
     void queue_aircraft_scan(const std::string& path) const;

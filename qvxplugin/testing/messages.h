@@ -1,0 +1,13 @@
+// The messages only the test variant of the plug-in (quorvex_testing.xpl) answers; the
+// shipped quorvex.xpl treats them as any unknown id. Scripts of the substitute host send them
+// to drive windows the user would open through the menu.
+#pragma once
+
+#include <cstdint>
+
+namespace qvxplugin::testing {
+
+// Opens one more About window.
+inline constexpr std::uint32_t MSG_OPEN_ABOUT = 0x51565401; // "QVT" 1
+
+} // namespace qvxplugin::testing

@@ -1,0 +1,48 @@
+// The test variant's constructor for the entry layer: the plug-in itself, answering the test
+// messages (messages.h) before it hands every other message on.
+#include "qvxplugin/plugin.h"
+#include "qvxplugin/testing/messages.h"
+
+namespace qvxplugin::testing {
+namespace {
+
+class TestingPlugin final : public xplm::plugin::Plugin {
+public:
+    explicit TestingPlugin(std::unique_ptr<QVXPluginWrapper> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    xplm::plugin::PluginInfo info() override { return m_inner->info(); }
+    void plane_loaded(std::intptr_t index) override { m_inner->plane_loaded(index); }
+    void entered_vr() override { m_inner->entered_vr(); }
+    void exiting_vr() override { m_inner->exiting_vr(); }
+    void datarefs_added() override { m_inner->datarefs_added(); }
+    void custom_message(int from, std::uint32_t message, std::intptr_t param) override
+    {
+        switch (message) {
+        case MSG_OPEN_ABOUT:
+            if (auto object = m_inner->plugin().try_borrow())
+                (*object)->open_about_window();
+            return;
+        default:
+            m_inner->custom_message(from, message, param);
+        }
+    }
+
+private:
+    std::unique_ptr<QVXPluginWrapper> m_inner;
+};
+
+} // namespace
+} // namespace qvxplugin::testing
+
+namespace xplm::plugin {
+
+support::Result<std::unique_ptr<Plugin>> construct_plugin()
+{
+    auto wrapper = QVX_TRY(qvxplugin::QVXPluginWrapper::start());
+    return std::unique_ptr<Plugin>(std::make_unique<qvxplugin::testing::TestingPlugin>(std::move(wrapper)));
+}
+
+} // namespace xplm::plugin
