@@ -224,4 +224,11 @@ void FlexboxContainer::update(RectI32 visible)
             (*c)->update(visible);
 }
 
+void FlexboxContainer::describe(WidgetDescription& out) const
+{
+    out.kind = "flexbox";
+    for (const auto& child : m_children)
+        out.children.push_back(child.widget);
+}
+
 } // namespace zqxp::xplane_ui

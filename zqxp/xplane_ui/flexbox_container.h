@@ -77,6 +77,7 @@ public:
 
     // MouseClickHandlingObject
     void find_mouse_targets(std::int32_t x, std::int32_t y, std::vector<SharedWidget>& targets) override;
+    void describe(WidgetDescription& out) const override;
 
     // ScrollActionHandler: the first child holding the point takes the wheel.
     bool scroll(std::int32_t x, std::int32_t y, std::int32_t clicks) override;

@@ -31,8 +31,10 @@
 #include "zqgeometry/geometry/size.h"
 #include "zqxp/xplane_ui/ui_handler_response.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zqxp::xplane_ui {
@@ -65,6 +67,16 @@ struct SizeConstraints {
 class Widget;
 using SharedWidget = support::Shared<Widget>;
 using WeakWidget = support::Weak<Widget>;
+
+// What a widget shows, for tests that find widgets by what the user reads (a button by its
+// label) and check texts: its kind, its text or label, the colour of that text, and for a
+// container the children it lays out, in order. Fields left empty are not shown.
+struct WidgetDescription {
+    std::string kind; // "button", "text", …; empty: named by its class
+    std::string text;
+    std::optional<std::array<float, 3>> color;
+    std::vector<SharedWidget> children;
+};
 
 class LayoutObject {
 public:
@@ -177,6 +189,8 @@ class Widget : public LayoutObject,
 public:
     // Once per frame, before drawing, for live content (values, carets, timers).
     virtual void update(RectI32 visible) { (void)visible; }
+    // Fills what the widget shows (see WidgetDescription); changes no state.
+    virtual void describe(WidgetDescription& out) const { (void)out; }
 };
 
 // Borrowing a widget; a refusal is reported as a broken contract and answers nothing.

@@ -135,4 +135,11 @@ UIHandlerResponse ButtonWidget::left_click(std::int32_t, std::int32_t, MouseStat
     return UIHandlerResponse::handled();
 }
 
+void ButtonWidget::describe(WidgetDescription& out) const
+{
+    out.kind = "button";
+    out.text = m_label;
+    out.color = face_color(get_chrome_colors());
+}
+
 } // namespace zqxp::xplane_ui::widgets

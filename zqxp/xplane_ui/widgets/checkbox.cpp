@@ -88,4 +88,11 @@ UIHandlerResponse CheckboxWidget::left_click(std::int32_t, std::int32_t, MouseSt
     return UIHandlerResponse::action([action = m_action, checked = m_checked] { return (*action)(checked); });
 }
 
+void CheckboxWidget::describe(WidgetDescription& out) const
+{
+    out.kind = m_checked ? "checkbox checked" : "checkbox";
+    out.text = m_label;
+    out.color = get_chrome_colors()[m_normal_colors ? BOX_COLOR : ALTERNATIVE_BOX_COLOR];
+}
+
 } // namespace zqxp::xplane_ui::widgets

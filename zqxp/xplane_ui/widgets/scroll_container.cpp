@@ -321,4 +321,10 @@ void ScrollContainer::find_mouse_targets(std::int32_t x, std::int32_t y, std::ve
         (*c)->find_mouse_targets(x, saturate(std::int64_t { y } - m_offset), targets);
 }
 
+void ScrollContainer::describe(WidgetDescription& out) const
+{
+    out.kind = "scroll";
+    out.children.push_back(m_contents);
+}
+
 } // namespace zqxp::xplane_ui::widgets

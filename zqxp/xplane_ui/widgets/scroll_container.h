@@ -115,6 +115,7 @@ public:
     // LayoutObject
     void set_bounds(RectI32 bounds) override;
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
+    void describe(WidgetDescription& out) const override;
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
     [[nodiscard]] bool has_layout_changed() const override;
     void recompute_layout() override;

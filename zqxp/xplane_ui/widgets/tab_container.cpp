@@ -372,4 +372,14 @@ bool TabContainer::scroll(std::int32_t x, std::int32_t y, std::int32_t clicks)
     return true;
 }
 
+void TabContainer::describe(WidgetDescription& out) const
+{
+    // The selected tab: its label, and its content as the one child laid out.
+    out.kind = "tabs";
+    if (m_selected < m_tabs.size()) {
+        out.text = m_tabs[m_selected].label;
+        out.children.push_back(m_tabs[m_selected].content);
+    }
+}
+
 } // namespace zqxp::xplane_ui::widgets

@@ -67,4 +67,11 @@ void TextWidget::font_changed()
     m_layout_changed = true;
 }
 
+void TextWidget::describe(WidgetDescription& out) const
+{
+    out.kind = "text";
+    out.text = m_text;
+    out.color = m_color;
+}
+
 } // namespace zqxp::xplane_ui::widgets

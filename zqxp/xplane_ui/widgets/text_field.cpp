@@ -538,4 +538,14 @@ UIHandlerResponse TextFieldWidget::make_submit_action_ui_handler_response() cons
     return UIHandlerResponse::action([action = m_submit_action] { return (*action)(); });
 }
 
+void TextFieldWidget::describe(WidgetDescription& out) const
+{
+    // The box colour, as drawn: it tells a focused field from an invalid one.
+    const ChromeColors& palette = get_chrome_colors();
+    const bool active = m_editable && m_focused;
+    out.kind = m_editable ? "text field" : "text field read-only";
+    out.text = m_contents;
+    out.color = !active ? palette[BOX_COLOR] : palette[m_invalid ? INVALID_BOX_COLOR : FOCUSED_BOX_COLOR];
+}
+
 } // namespace zqxp::xplane_ui::widgets

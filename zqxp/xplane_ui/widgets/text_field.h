@@ -179,6 +179,7 @@ public:
 
     void set_bounds(RectI32 bounds) override { m_bounds = bounds; }
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
+    void describe(WidgetDescription& out) const override;
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
     [[nodiscard]] bool has_layout_changed() const override { return m_layout_changed; }
     void recompute_layout() override;
