@@ -3,10 +3,15 @@
 #include "simhost/display.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace simhost {
 namespace {
@@ -226,7 +231,129 @@ support::Result<void> message_step(Host& host, std::string_view rest)
     return {};
 }
 
+// Asks every enabled plug-in for its widget trees and reads what they wrote.
+support::Result<std::vector<DumpedWidget>> dumped_widgets(Host& host)
+{
+    auto path = host.log_path().parent_path() / ("widgets-" + std::to_string(::getpid()) + ".txt");
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::string text = path.string();
+    host.send_message(XPLM_PLUGIN_XPLANE, WIDGET_DUMP_MESSAGE, text.data());
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail("no plug-in wrote its widgets (is the test variant of the plug-in loaded?)");
+    std::stringstream dump;
+    dump << in.rdbuf();
+    return parse_widget_dump(dump.str());
+}
+
+support::Result<void> click_widget_step(Host& host, std::string_view label)
+{
+    auto widgets = QVX_TRY(dumped_widgets(host));
+    std::vector<const DumpedWidget*> found;
+    for (const auto& widget : widgets)
+        if (widget.text == label)
+            found.push_back(&widget);
+    if (found.empty())
+        return fail("no widget has the text \"" + std::string(label) + "\"");
+    if (found.size() > 1)
+        return fail(std::to_string(found.size()) + " widgets have the text \"" + std::string(label) + "\"");
+    const auto& w = *found.front();
+    display::click((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+    return {};
+}
+
+support::Result<void> expect_text_step(Host& host, std::string_view text)
+{
+    auto widgets = QVX_TRY(dumped_widgets(host));
+    for (const auto& widget : widgets)
+        if (widget.text == text)
+            return {};
+    std::string seen;
+    for (const auto& widget : widgets)
+        if (!widget.text.empty())
+            seen += (seen.empty() ? "\"" : ", \"") + widget.text + "\"";
+    return fail("no widget has the text \"" + std::string(text) + "\" (texts: " + (seen.empty() ? "none" : seen) + ")");
+}
+
+support::Result<void> window_step(std::string_view title)
+{
+    std::string titles;
+    for (auto window : display::windows()) {
+        auto name = display::window_title(window).value_or("");
+        if (name == title && XPLMGetWindowIsVisible(window))
+            return {};
+        titles += (titles.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    return fail("no visible window has the title \"" + std::string(title) + "\" (windows: "
+                + (titles.empty() ? "none" : titles) + ")");
+}
+
+support::Result<void> pixel_step(std::string_view rest)
+{
+    auto p = QVX_TRY(integers(rest, 5, 6, "expect-pixel <x> <y> <r> <g> <b> [tolerance]"));
+    const int tolerance = p.size() > 5 ? p[5] : 0;
+    auto actual = display::pixel(p[0], p[1]);
+    if (!actual)
+        return fail("no pixel at " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " (no OpenGL, or outside the screen)");
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int((*actual)[i]) - p[2 + i]) > tolerance)
+            return fail("expected the pixel at " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " to be "
+                        + std::to_string(p[2]) + " " + std::to_string(p[3]) + " " + std::to_string(p[4]) + ", but it is "
+                        + std::to_string((*actual)[0]) + " " + std::to_string((*actual)[1]) + " "
+                        + std::to_string((*actual)[2]));
+    return {};
+}
+
 } // namespace
+
+std::vector<DumpedWidget> parse_widget_dump(std::string_view dump)
+{
+    std::vector<DumpedWidget> out;
+    while (!dump.empty()) {
+        auto end = dump.find('\n');
+        std::string_view line = dump.substr(0, end);
+        dump = end == std::string_view::npos ? std::string_view {} : dump.substr(end + 1);
+        std::vector<std::string_view> fields;
+        for (std::size_t at = 0;;) {
+            auto tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string_view::npos ? tab : tab - at));
+            if (tab == std::string_view::npos)
+                break;
+            at = tab + 1;
+        }
+        if (fields.size() != 6)
+            continue;
+        auto depth = parse_integer(fields[0]);
+        auto rect = words(fields[2]);
+        if (!depth || rect.size() != 4)
+            continue;
+        DumpedWidget widget;
+        widget.depth = static_cast<int>(*depth);
+        widget.kind = std::string(fields[1]);
+        int* sides[] { &widget.left, &widget.top, &widget.right, &widget.bottom };
+        bool numbers = true;
+        for (int i = 0; i < 4; ++i) {
+            auto value = parse_integer(rect[i]);
+            numbers = numbers && value;
+            *sides[i] = value ? static_cast<int>(*value) : 0;
+        }
+        if (!numbers)
+            continue;
+        widget.focus = fields[4] == "1";
+        for (std::size_t i = 0; i < fields[5].size(); ++i) {
+            char c = fields[5][i];
+            if (c == '\\' && i + 1 < fields[5].size()) {
+                char e = fields[5][++i];
+                widget.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+            } else {
+                widget.text += c;
+            }
+        }
+        out.push_back(std::move(widget));
+    }
+    return out;
+}
 
 support::Result<void> run_step(Host& host, std::string_view line)
 {
@@ -325,6 +452,23 @@ support::Result<void> run_step(Host& host, std::string_view line)
         if (rest.empty())
             return fail("usage: expect-log <text>");
         return host.expect_log(rest);
+    }
+    if (verb == "reload-plugins") {
+        host.request_plugin_reload();
+        host.after_host_call();
+        return {};
+    }
+    if (verb == "window") {
+        if (rest.empty())
+            return fail("usage: window <title>");
+        return window_step(rest);
+    }
+    if (verb == "expect-pixel")
+        return pixel_step(rest);
+    if (verb == "click-widget" || verb == "expect-text") {
+        if (rest.empty())
+            return fail("usage: " + std::string(verb) + " <text>");
+        return verb == "click-widget" ? click_widget_step(host, rest) : expect_text_step(host, rest);
     }
     return fail("unknown step \"" + std::string(verb) + "\"");
 }

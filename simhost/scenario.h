@@ -28,6 +28,18 @@
 //     command-once sim/operation/pause_toggle   (also command-begin, command-end)
 //     screenshot build/demo/shot.png
 //     expect-log Probe: hello           Log.txt contains the text
+//     reload-plugins                    every plug-in is stopped and started again, as
+//                                       XPLMReloadPlugins does
+//     window About Quorvex              a visible window has exactly this title
+//     expect-pixel 100 700 255 255 255 [tolerance]   the framebuffer's colour at a point
+//                                       (needs OpenGL), each channel within the tolerance
+//
+// Widgets, from the trees that the test variant of the plug-in writes when asked (message
+// 0x51565402 with a file path, WIDGET_DUMP_MESSAGE; the format is in
+// qvxplugin/testing/widget_dump.h); plug-ins that do not know the message write nothing:
+//     click-widget Load value           a left click in the middle of the one widget whose
+//                                       text is exactly this (a button's label, …)
+//     expect-text Value: 1.5            some widget's text is exactly this
 //
 // A failing step stops the run; its error names the script, the line and what failed.
 #pragma once
@@ -35,9 +47,26 @@
 #include "simhost/host.h"
 
 #include <istream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace simhost {
+
+// The message that asks a plug-in for its windows' widget trees.
+inline constexpr int WIDGET_DUMP_MESSAGE = 0x51565402;
+
+// One widget of a dumped tree.
+struct DumpedWidget {
+    int depth = 0;
+    std::string kind;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool focus = false;
+    std::string text; // unescaped
+};
+
+// The widgets of a dump, every window's in turn; lines that are not widgets are skipped.
+[[nodiscard]] std::vector<DumpedWidget> parse_widget_dump(std::string_view dump);
 
 [[nodiscard]] support::Result<void> run_step(Host& host, std::string_view line);
 [[nodiscard]] support::Result<void> run_script(Host& host, std::istream& script, std::string_view name);

@@ -109,6 +109,11 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         { "vr sideways", "usage: vr enter|exit" },
         { "menu Plugins/Nothing", "clicking menu Plugins/Nothing: no item \"Nothing\" in menu \"Plugins\"" },
         { "command-once sim/no/such", "triggering command sim/no/such: unknown command" },
+        { "window Nobody", "no visible window has the title \"Nobody\" (windows: none)" },
+        { "click-widget Press me", "no plug-in wrote its widgets (is the test variant of the plug-in loaded?)" },
+        { "expect-text", "usage: expect-text <text>" },
+        { "expect-pixel 1 2 3", "usage: expect-pixel <x> <y> <r> <g> <b> [tolerance]" },
+        { "expect-pixel 1 2 0 0 0", "no pixel at 1 2 (no OpenGL, or outside the screen)" },
         { "fly to the moon", "unknown step \"fly\"" },
     };
     for (const auto& row : rows) {
@@ -151,6 +156,54 @@ TEST_F(Scenario, ClickInAWindowFindsItByTitleWhereverItIs)
         CallingPlugin as_plugin(plugin);
         XPLMDestroyWindow(probe->id);
     }
+}
+
+
+// Windows by title and widgets by what they show, from the tree a plug-in writes when asked.
+TEST_F(Scenario, WindowsByTitleAndWidgetsByText)
+{
+    std::istringstream script(R"(message xplane to com.tavrenko.simhost_test 0x7E000009
+window Probe panel
+click-widget Press me
+expect-log test_plugin: click 300 370
+expect-text Twin
+reload-plugins
+expect-log test_plugin: start id
+)");
+    auto result = run_script(*host, script, "widgets.txt");
+    ASSERT_TRUE(result) << result.error().full();
+    EXPECT_EQ(host->plugin_reloads(), 1);
+    // The reload stopped the plug-in, and its panel with it.
+    EXPECT_FALSE(run_step(*host, "window Probe panel"));
+
+    ASSERT_TRUE(run_step(*host, "message xplane to com.tavrenko.simhost_test 0x7E000009"));
+    const std::pair<const char*, const char*> failures[] = {
+        { "click-widget Twin", "2 widgets have the text \"Twin\"" },
+        { "click-widget Press", "no widget has the text \"Press\"" },
+        { "expect-text Press", "no widget has the text \"Press\" (texts: \"Press me\", \"Twin\", \"Twin\", \"line\none\ttab\")" },
+    };
+    for (const auto& [step, error] : failures) {
+        auto failed = run_step(*host, step);
+        ASSERT_FALSE(failed) << step;
+        EXPECT_EQ(failed.error().full(), error);
+    }
+}
+
+TEST(WidgetDump, LinesBecomeWidgetsWithTheirTextsUnescaped)
+{
+    const auto widgets = parse_widget_dump("window 0 10 10 0\n"
+                                           "0\tflexbox\t0 10 10 0\t-\t1\t\n"
+                                           "1\ttext field\t1 9 9 1\t0.100 0.200 0.300\t1\ta\\\\b\\nc\\td\n"
+                                           "1\tbutton\t1 9 x 1\t-\t0\tbroken\n"
+                                           "garbage");
+    ASSERT_EQ(widgets.size(), 2u);
+    EXPECT_EQ(widgets[1].depth, 1);
+    EXPECT_EQ(widgets[1].kind, "text field");
+    EXPECT_EQ(widgets[1].left, 1);
+    EXPECT_EQ(widgets[1].top, 9);
+    EXPECT_EQ(widgets[1].bottom, 1);
+    EXPECT_TRUE(widgets[1].focus);
+    EXPECT_EQ(widgets[1].text, "a\\b\nc\td");
 }
 
 TEST_F(Scenario, WaitingPastTheLimitSaysForWhat)

@@ -8,6 +8,10 @@
 //                   logging "sending" before and "sent" after the call
 //   ACT_PING        logs "ping from <sender> as <the id XPLMGetMyID answers>"
 //   ACT_TEXT        logs "text " and the NUL-terminated text the parameter points to
+//   ACT_PANEL       opens the window "Probe panel" (left 200, top 400, right 400, bottom 300),
+//                   which logs "click <x> <y>" at each left press
+// The widget dump message (0x51565402) writes a fixed tree for that panel to the file the
+// parameter names: a button "Press me" at 250 380 350 360 and two texts "Twin".
 // Entering VR (109) it puts a window of its own into VR and logs "vr entered <the VR
 // dataref>"; exiting (110), "vr exiting <the dataref> <whether the window is in VR>".
 // Set SIMHOST_TEST_FAIL_START=1 to make XPluginStart return 0.
@@ -40,6 +44,8 @@ constexpr int ACT_BEGIN = 0x7E000005;
 constexpr int ACT_SEND = 0x7E000006;
 constexpr int ACT_PING = 0x7E000007;
 constexpr int ACT_TEXT = 0x7E000008;
+constexpr int ACT_PANEL = 0x7E000009;
+constexpr int WIDGET_DUMP = 0x51565402;
 
 struct SendRequest {
     XPLMPluginID to;
@@ -71,6 +77,15 @@ float on_loop(float, float, int, void*)
 {
     ++LOOP_CALLS;
     return -1.0f;
+}
+
+XPLMWindowID PANEL_WINDOW = nullptr;
+
+int panel_click(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*)
+{
+    if (status == xplm_MouseDown)
+        say(SIMHOST_TEST_PREFIX "click %ld %ld\n", x, y);
+    return 1;
 }
 
 int read_value(void*) { return VALUE; }
@@ -131,6 +146,9 @@ XPLM_API void XPluginStop(void)
     if (VR_WINDOW)
         XPLMDestroyWindow(VR_WINDOW);
     VR_WINDOW = nullptr;
+    if (PANEL_WINDOW)
+        XPLMDestroyWindow(PANEL_WINDOW);
+    PANEL_WINDOW = nullptr;
 }
 
 XPLM_API int XPluginEnable(void)
@@ -184,6 +202,29 @@ XPLM_API void XPluginReceiveMessage(XPLMPluginID from, int message, void* param)
     } else if (message == XPLM_MSG_EXITING_VR) {
         say(SIMHOST_TEST_PREFIX "vr exiting %ld %ld\n", XPLMGetDatai(XPLMFindDataRef("sim/graphics/VR/enabled")),
             XPLMWindowIsInVR(VR_WINDOW));
+    } else if (message == ACT_PANEL && !PANEL_WINDOW) {
+        XPLMCreateWindow_t window {};
+        window.structSize = sizeof window;
+        window.left = 200;
+        window.top = 400;
+        window.right = 400;
+        window.bottom = 300;
+        window.visible = 1;
+        window.handleMouseClickFunc = panel_click;
+        window.layer = xplm_WindowLayerFloatingWindows;
+        PANEL_WINDOW = XPLMCreateWindowEx(&window);
+        XPLMSetWindowTitle(PANEL_WINDOW, "Probe panel");
+    } else if (message == WIDGET_DUMP && param && PANEL_WINDOW) {
+        if (FILE* out = std::fopen(static_cast<const char*>(param), "w")) {
+            std::fputs("window 200 400 400 300\n"
+                       "0\tflexbox\t200 400 400 300\t-\t0\t\n"
+                       "1\tbutton\t250 380 350 360\t0.500 0.500 0.500\t0\tPress me\n"
+                       "1\ttext\t210 350 260 340\t1.000 1.000 1.000\t0\tTwin\n"
+                       "1\ttext\t210 330 260 320\t1.000 1.000 1.000\t0\tTwin\n"
+                       "1\ttext field\t210 310 390 302\t-\t1\tline\\none\\ttab\n",
+                       out);
+            std::fclose(out);
+        }
     } else if (message == ACT_TEXT && param) {
         XPLMDebugString(SIMHOST_TEST_PREFIX "text ");
         XPLMDebugString(static_cast<const char*>(param));
