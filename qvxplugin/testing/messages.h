@@ -9,5 +9,8 @@ namespace qvxplugin::testing {
 
 // Opens one more About window.
 inline constexpr std::uint32_t MSG_OPEN_ABOUT = 0x51565401; // "QVT" 1
+// Writes the widget tree of every open window, in opening order (widget_dump.h), to the file
+// whose path is the parameter, a NUL-terminated text; the file is replaced.
+inline constexpr std::uint32_t MSG_DUMP_WIDGETS = 0x51565402; // "QVT" 2
 
 } // namespace qvxplugin::testing

@@ -2,6 +2,10 @@
 // messages (messages.h) before it hands every other message on.
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/testing/messages.h"
+#include "qvxplugin/testing/widget_dump.h"
+#include "support/log.h"
+
+#include <fstream>
 
 namespace qvxplugin::testing {
 namespace {
@@ -25,12 +29,30 @@ public:
             if (auto object = m_inner->plugin().try_borrow())
                 (*object)->open_about_window();
             return;
+        case MSG_DUMP_WIDGETS:
+            if (param)
+                dump_widgets(reinterpret_cast<const char*>(param));
+            return;
         default:
             m_inner->custom_message(from, message, param);
         }
     }
 
 private:
+    void dump_widgets(const char* path) const
+    {
+        std::string text;
+        if (auto object = m_inner->plugin().try_borrow())
+            for (const auto& window : (*object)->live_windows())
+                if (auto top = window.try_borrow())
+                    if (auto toolkit = (*top)->get_window().try_borrow())
+                        text += dump_widget_tree(**toolkit);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out)
+            QVX_ERROR("Could not write the widget dump to {}", path);
+    }
+
     std::unique_ptr<QVXPluginWrapper> m_inner;
 };
 

@@ -1,11 +1,17 @@
 // The plug-in's windows in the substitute host, opened through the test variant's messages
 // (qvxplugin/testing/messages.h): what a stop leaves behind, and a reload after it.
+#include "qvxplugin/prefs/prefs.h"
 #include "qvxplugin/testing/messages.h"
 #include "simhost/display.h"
+#include "simhost/scenario.h"
 #include "simhost/testing/host_test.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace qvxplugin_testing {
 namespace {
@@ -14,7 +20,15 @@ using namespace simhost::testing;
 namespace msg = qvxplugin::testing;
 
 const std::filesystem::path QUORVEX = QUORVEX_TESTING_XPL;
-constexpr const char* TRACE_PREFS = R"({ "debug_mode": true, "debug_trace": true, "auto_reload_plugins": false, "impersonate_dre": false })";
+const std::filesystem::path SHIPPED = QUORVEX_XPL;
+
+std::size_t count(const std::string& text, std::string_view part)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
 
 class PluginWindows : public HostFixture {
 protected:
@@ -22,14 +36,17 @@ protected:
     {
         auto prefs = sample_xplane() / "Output" / "preferences" / "quorvex.json";
         std::filesystem::create_directories(prefs.parent_path());
-        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << TRACE_PREFS;
+        qvxplugin::prefs::QVXPrefs settings;
+        settings.debug_mode = settings.debug_trace = true;
+        settings.watch_list = watch_list;
+        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << settings.to_json();
         start_host(test_config(/*opengl=*/true));
         load();
     }
 
-    void load()
+    void load(const std::filesystem::path& plugin = QUORVEX)
     {
-        auto loaded = host->load_plugin(QUORVEX);
+        auto loaded = host->load_plugin(plugin);
         ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
         id = *loaded;
         ASSERT_EQ(host->plugin_identity(id)->start_result, 1) << host->log_text();
@@ -41,7 +58,22 @@ protected:
         host->send_message_to(id, XPLM_PLUGIN_XPLANE, static_cast<int>(message), param);
     }
 
+    // The dump the plug-in writes when asked; empty when it writes none.
+    std::string dump()
+    {
+        auto path = test_folder() / "widgets.txt";
+        std::filesystem::remove(path);
+        std::string text = path.string();
+        send(msg::MSG_DUMP_WIDGETS, text.data());
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        return read.str();
+    }
+
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
+    // A saved watch list: the watch window opens at the first frame.
+    std::vector<std::string> watch_list { "sim/cockpit/autopilot/heading" };
 };
 
 // Open windows hold themselves alive: the stop must close them, or their host windows (and,
@@ -51,18 +83,94 @@ TEST_F(PluginWindows, StopClosesEveryOpenWindowAndAReloadStartsClean)
     send(msg::MSG_OPEN_ABOUT);
     send(msg::MSG_OPEN_ABOUT);
     host->run_frames(2);
-    ASSERT_EQ(simhost::display::windows().size(), 2u) << host->log_text();
+    ASSERT_EQ(simhost::display::windows().size(), 3u) << host->log_text(); // the watch window too
 
     host->unload_plugin(id);
     EXPECT_TRUE(simhost::display::windows().empty());
 
+    // The watch list was saved at the stop, so the watch window is back.
     load();
-    EXPECT_TRUE(simhost::display::windows().empty());
     send(msg::MSG_OPEN_ABOUT);
     host->run_frames(2);
-    EXPECT_EQ(simhost::display::windows().size(), 1u);
+    EXPECT_EQ(simhost::display::windows().size(), 2u);
     host->unload_plugin(id);
     EXPECT_TRUE(simhost::display::windows().empty());
+}
+
+// Each window's tree, so scripts find widgets by what they show and check texts exactly.
+TEST_F(PluginWindows, TheDumpGivesEveryWindowsWidgetsWithWhatTheyShow)
+{
+    send(msg::MSG_OPEN_ABOUT);
+    host->run_frames(2);
+    const std::string text = dump();
+    // The watch window first (it opened first), then the About window, each with its root.
+    ASSERT_EQ(count(text, "window "), 2u) << text;
+    ASSERT_GT(text.find("Quorvex 2.5.0-b1"), text.rfind("window ")) << text;
+
+    const auto widgets = simhost::parse_widget_dump(text);
+    auto find = [&](std::string_view shown) -> const simhost::DumpedWidget* {
+        for (const auto& w : widgets)
+            if (w.text == shown)
+                return &w;
+        return nullptr;
+    };
+    const auto* name = find("Quorvex 2.5.0-b1");
+    const auto* link = find("quorvex.tavrenko.com");
+    ASSERT_TRUE(name && link) << text;
+    EXPECT_EQ(name->kind, "text");
+    EXPECT_EQ(link->kind, "button");
+    EXPECT_GT(name->depth, 0);
+    EXPECT_FALSE(link->focus);
+    // In the host window's coordinates: inside the About window, the link below the name
+    // line (y grows upwards).
+    std::optional<simhost::display::Rect> about;
+    for (auto window : simhost::display::windows())
+        if (simhost::display::window_title(window) == "About Quorvex")
+            about = simhost::display::window_geometry(window);
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(link->left > about->left && link->right < about->right && link->top < about->top
+                && link->bottom > about->bottom)
+        << text;
+    EXPECT_LE(link->top, name->bottom);
+    // A widget without a description of its own is named by its class.
+    EXPECT_NE(text.find("\tSVGImageWidget\t"), std::string::npos) << text;
+}
+
+// The scenario steps that journeys use, against the real windows.
+TEST_F(PluginWindows, ScriptsFindWindowsTextsAndPixels)
+{
+    send(msg::MSG_OPEN_ABOUT);
+    host->run_frames(2);
+    const auto widgets = simhost::parse_widget_dump(dump());
+    auto name = std::find_if(widgets.begin(), widgets.end(), [](const auto& w) { return w.text == "Quorvex 2.5.0-b1"; });
+    ASSERT_NE(name, widgets.end());
+    const std::string middle = std::to_string((name->left + name->right) / 2) + " " + std::to_string((name->top + name->bottom) / 2);
+
+    std::istringstream script("window About Quorvex\n"
+                              "expect-text Quorvex 2.5.0-b1\n"
+                              "expect-pixel 1 1 0 0 0\n"); // the desktop, outside every window
+    auto ran = simhost::run_script(*host, script, "about.txt");
+    EXPECT_TRUE(ran) << ran.error().full();
+
+    // The panel is not the desktop's black.
+    auto drawn = simhost::run_step(*host, "expect-pixel " + middle + " 0 0 0 8");
+    ASSERT_FALSE(drawn);
+    EXPECT_NE(drawn.error().full().find(", but it is "), std::string::npos) << drawn.error().full();
+
+    auto missing = simhost::run_step(*host, "expect-text Quorvex 2.5.0");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().full().find("\"Quorvex 2.5.0-b1\""), std::string::npos) << missing.error().full();
+}
+
+// The shipped plug-in carries none of the test messages.
+TEST_F(PluginWindows, TheShippedPluginAnswersNoTestMessage)
+{
+    host->unload_plugin(id);
+    load(SHIPPED);
+    send(msg::MSG_OPEN_ABOUT);
+    host->run_frames(1);
+    EXPECT_EQ(simhost::display::windows().size(), 1u); // the watch window alone
+    EXPECT_EQ(dump(), "");
 }
 
 } // namespace
