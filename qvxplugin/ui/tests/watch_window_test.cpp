@@ -145,6 +145,18 @@ TEST_F(Watch, LinesSortByLowerCaseNameThenWatchOrderAndACommandHasNoValueText)
     EXPECT_EQ(place(w).height(), height) << "the window grows with its lines";
 }
 
+TEST_F(Watch, TheTitleCountsTheLinesAfterTheWatchListGrows)
+{
+    watch(hand_dataref("sim/a"));
+    auto w = window();
+    frame(w);
+    EXPECT_EQ(simhost::display::window_title(host_window()), "Quorvex watch (1)");
+    watch(hand_dataref("sim/b"));
+    watch(hand_command("sim/c"));
+    frame(w);
+    EXPECT_EQ(simhost::display::window_title(host_window()), "Quorvex watch (3)");
+}
+
 TEST_F(Watch, OnlyTheMouseUpOnALineAsksForTheRecordsWindow)
 {
     watch(hand_dataref("sim/a"));

@@ -187,6 +187,9 @@ void WatchWindow::rebuild_lines(const search::RefRecords& catalogue)
     }
     if (auto b = m_background.try_borrow_mut())
         (*b)->mark_changed();
+    // The title counts the lines, so it follows every rebuild, not only a new host window.
+    if (auto w = m_window.try_borrow_mut())
+        (*w)->set_title(title_for(m_lines.size()));
 }
 
 void WatchWindow::update()
