@@ -3,6 +3,7 @@
 #include "qvxplugin/ui/source_list.h"
 #include "simhost/testing/host_test.h"
 #include "simhost/testing/session_bus.h"
+#include "support/testing/test_folder.h"
 #include "zqxp/file_manager/show_file.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/tests/gl_recorder.h"
@@ -166,18 +167,19 @@ TEST_F(SourceList, ShowHandsTheFileManagerThePathIntact)
     ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
     FakeFileManager files(bus);
     ASSERT_TRUE(files.serving());
-    const std::filesystem::path odd = "/tmp/a folder/it's a\nname\xFF.obj";
+    const auto folder = support::testing::fresh_test_folder();
+    const std::filesystem::path odd = folder / "a folder" / "it's a\nname\xFF.obj";
     auto list = make_source_list(std::vector<RefSource> { RefSource::IgnoreList { ignore_file() }, RefSource::File { odd } });
     ASSERT_TRUE(list) << list.error().full();
     auto [rows, scrolls] = read_list(*list);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].path, "/tmp/a folder/it's a\nname\uFFFD.obj") << "shown lossily";
+    EXPECT_EQ(rows[1].path, folder.string() + "/a folder/it's a\nname\uFFFD.obj") << "shown lossily";
     press(*rows[0].button);
     press(*rows[1].button);
     auto calls = files.wait_for_calls(2, std::chrono::seconds(5));
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].uris, std::vector<std::string> { zqxp::file_manager::file_uri(ignore_file()) });
-    EXPECT_EQ(calls[1].uris, std::vector<std::string> { "file:///tmp/a%20folder/it%27s%20a%0Aname%FF.obj" });
+    EXPECT_EQ(calls[1].uris, std::vector<std::string> { zqxp::file_manager::file_uri(folder) + "/a%20folder/it%27s%20a%0Aname%FF.obj" });
     EXPECT_EQ(calls[1].startup_id, "");
     EXPECT_FALSE(log.contains("ERROR"));
 }

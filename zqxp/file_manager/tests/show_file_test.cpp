@@ -1,6 +1,7 @@
 // Showing a file: the URI the file manager gets, over the test's own session bus, and what
 // happens without a bus.
 #include "simhost/testing/session_bus.h"
+#include "support/testing/test_folder.h"
 #include "zqxp/file_manager/show_file.h"
 
 #include <gtest/gtest.h>
@@ -48,13 +49,14 @@ TEST_F(ShowFile, TheFileManagerGetsOneUriIntactAndAnEmptyStartupId)
     ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
     FakeFileManager files(bus);
     ASSERT_TRUE(files.serving());
-    const std::string path = "/tmp/a folder/it's a\nfile\xFF.txt";
+    const auto folder = support::testing::fresh_test_folder();
+    const std::string path = (folder / "a folder" / "it's a\nfile\xFF.txt").string();
     ASSERT_TRUE(show_in_file_manager(path));
     ASSERT_TRUE(show_in_file_manager("/second")) << "the connection is kept";
     auto calls = files.wait_for_calls(2, std::chrono::seconds(5));
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].object_path, "/org/freedesktop/FileManager1");
-    EXPECT_EQ(calls[0].uris, std::vector<std::string> { "file:///tmp/a%20folder/it%27s%20a%0Afile%FF.txt" });
+    EXPECT_EQ(calls[0].uris, std::vector<std::string> { file_uri(folder) + "/a%20folder/it%27s%20a%0Afile%FF.txt" });
     EXPECT_EQ(calls[0].startup_id, "");
     EXPECT_EQ(calls[1].uris, std::vector<std::string> { "file:///second" });
 }
