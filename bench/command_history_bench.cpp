@@ -19,6 +19,7 @@
 //   - the inner table's update reaches only the rows in view (rows.h), so only those
 //     re-render live durations.
 #include "bench/bench_folders.h"
+#include "bench/plugin_object.h"
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/search/command_log.h"
 #include "qvxplugin/ui/command_window.h"
@@ -61,21 +62,7 @@ constexpr const char* COMMAND = "sim/operation/pause_toggle";
 
 support::Shared<qvxplugin::QVXPlugin> make_plugin()
 {
-    auto scanner = qvxplugin::ThreadedScanner::create();
-    if (!scanner)
-        fail(scanner.error().full());
-    auto plugin = qvxplugin::QVXPlugin::create(qvxplugin::QVXPlugin::Parts {
-        .prefs_path = output_folder() / "quorvex.json",
-        .prefs = {},
-        .refs = support::Shared<qvxplugin::search::RefRecords>::make(qvxplugin::search::RefRecords::create({})),
-        .scanner = support::Shared<qvxplugin::ThreadedScanner>::make(std::move(*scanner)),
-        .plugin_watcher = std::nullopt,
-        .plugin_events = std::nullopt,
-        .prefs_watcher = std::nullopt,
-        .prefs_events = std::nullopt,
-    });
-    (*plugin.try_borrow_mut())->discard_on_release();
-    return plugin;
+    return bench::make_plugin_object("command_history_bench", output_folder() / "quorvex.json");
 }
 
 struct Setup {

@@ -16,6 +16,7 @@
 // instant and one width and leaves the fields alone while the value stays; the fields share
 // the window's clipboard, so opening costs no clipboard per field.
 #include "bench/bench_folders.h"
+#include "bench/plugin_object.h"
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/ui/dataref_window.h"
 #include "simhost/host.h"
@@ -60,21 +61,7 @@ constexpr const char* SCALAR = "simhost/fixture/float";
 
 support::Shared<qvxplugin::QVXPlugin> make_plugin()
 {
-    auto scanner = qvxplugin::ThreadedScanner::create();
-    if (!scanner)
-        fail(scanner.error().full());
-    auto plugin = qvxplugin::QVXPlugin::create(qvxplugin::QVXPlugin::Parts {
-        .prefs_path = output_folder() / "quorvex.json",
-        .prefs = {},
-        .refs = support::Shared<qvxplugin::search::RefRecords>::make(qvxplugin::search::RefRecords::create({})),
-        .scanner = support::Shared<qvxplugin::ThreadedScanner>::make(std::move(*scanner)),
-        .plugin_watcher = std::nullopt,
-        .plugin_events = std::nullopt,
-        .prefs_watcher = std::nullopt,
-        .prefs_events = std::nullopt,
-    });
-    (*plugin.try_borrow_mut())->discard_on_release();
-    return plugin;
+    return bench::make_plugin_object("dataref_window_bench", output_folder() / "quorvex.json");
 }
 
 struct Setup {
