@@ -23,20 +23,8 @@ constexpr std::uint8_t BEGIN = 0;
 constexpr std::uint8_t CONTINUE = 1;
 constexpr std::uint8_t END = 2;
 
-class History : public simhost::testing::HostTest {
+class History : public testing::PluginObjectTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        ASSERT_TRUE(zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f));
-        plugin = testing::make_plugin_object();
-    }
-    void TearDown() override
-    {
-        plugin.reset();
-        zqxp::font::release_fonts();
-        HostTest::TearDown();
-    }
     CommandHistoryTable make(std::optional<support::Shared<search::RefRecord>> filter = std::nullopt)
     {
         auto table = CommandHistoryTable::create(*plugin, log, std::move(filter), false);
@@ -56,8 +44,6 @@ protected:
         return out;
     }
 
-    zqxp::testing::GlRecorder gl;
-    std::optional<support::Shared<QVXPlugin>> plugin;
     support::Shared<CommandLog> log = support::Shared<CommandLog>::make(search::Clock::now());
     Instant t0 = search::Clock::now() - 60s;
 };

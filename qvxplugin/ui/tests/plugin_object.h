@@ -4,8 +4,12 @@
 
 #include "qvxplugin/plugin.h"
 #include "simhost/testing/host_test.h"
+#include "zqxp/font/fonts.h"
+#include "zqxp/tests/gl_recorder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qvxplugin::ui::testing {
 
@@ -32,5 +36,30 @@ inline support::Shared<search::RefRecords> catalogue_of(const support::Shared<QV
 {
     return (*plugin.try_borrow())->catalogue();
 }
+
+// A host test with OpenGL recorded, the fonts built and a plug-in object of its own, released
+// (without writing its files) before the fonts and the host.
+class PluginObjectTest : public simhost::testing::HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        ASSERT_TRUE(zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f));
+        plugin = make_plugin_object();
+    }
+    void TearDown() override
+    {
+        plugin.reset();
+        zqxp::font::release_fonts();
+        HostTest::TearDown();
+    }
+    void watch(const support::Shared<search::RefRecord>& record) const
+    {
+        (*catalogue_of(*plugin).try_borrow_mut())->watch(record);
+    }
+
+    zqxp::testing::GlRecorder gl;
+    std::optional<support::Shared<QVXPlugin>> plugin;
+};
 
 } // namespace qvxplugin::ui::testing

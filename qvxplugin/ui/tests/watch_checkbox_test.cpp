@@ -16,34 +16,15 @@ using search::testing::hand_dataref;
 using search::testing::names_of;
 using zqxp::xplane_ui::MouseStatus;
 
-class WatchBox : public simhost::testing::HostTest {
+class WatchBox : public testing::PluginObjectTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        ASSERT_TRUE(zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f));
-        plugin = testing::make_plugin_object();
-    }
-    void TearDown() override
-    {
-        plugin.reset();
-        zqxp::font::release_fonts();
-        HostTest::TearDown();
-    }
     std::vector<std::string> watched() const
     {
         return names_of((*testing::catalogue_of(*plugin).try_borrow())->watch_list());
     }
     std::uint64_t generation() const { return (*testing::catalogue_of(*plugin).try_borrow())->watch_list_changes(); }
-    void watch(const support::Shared<search::RefRecord>& record) const
-    {
-        (*testing::catalogue_of(*plugin).try_borrow_mut())->watch(record);
-    }
     // A click in one phase, its deferred actions run: whether it was consumed.
     static bool click(WatchCheckbox& box, MouseStatus status) { return std::move(box.left_click(10, 10, status)).evaluate(); }
-
-    zqxp::testing::GlRecorder gl;
-    std::optional<support::Shared<QVXPlugin>> plugin;
 };
 
 TEST_F(WatchBox, ChecksWhileTheRecordOrOneOfItsNameIsWatched)

@@ -20,25 +20,9 @@ using search::testing::hand_dataref;
 using zqxp::xplane_ui::RectI32;
 using zqxp::xplane_ui::WindowPosition;
 
-class Watch : public simhost::testing::HostTest {
+class Watch : public testing::PluginObjectTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        ASSERT_TRUE(zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f));
-        plugin = testing::make_plugin_object();
-    }
-    void TearDown() override
-    {
-        plugin.reset();
-        zqxp::font::release_fonts();
-        HostTest::TearDown();
-    }
     const QVXPlugin& object() const { return **plugin->try_borrow(); }
-    void watch(const support::Shared<search::RefRecord>& record) const
-    {
-        (*testing::catalogue_of(*plugin).try_borrow_mut())->watch(record);
-    }
     // The window the object holds, opened by it when there is none.
     support::Shared<WatchWindow> window() const
     {
@@ -56,9 +40,6 @@ protected:
     }
     // The host window showing it: the newest one.
     static XPLMWindowID host_window() { return simhost::display::windows().back(); }
-
-    zqxp::testing::GlRecorder gl;
-    std::optional<support::Shared<QVXPlugin>> plugin;
 };
 
 TEST_F(Watch, TheChromeFollowsTheMouseEachChangeANewHostWindowInPlace)
