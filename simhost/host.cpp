@@ -255,7 +255,7 @@ void Host::start()
     m_datarefs = std::make_unique<DataRegistry>();
     m_commands = std::make_unique<CommandRegistry>();
     m_flight_loops = std::make_unique<FlightLoops>();
-    m_menus = std::make_unique<MenuTree>();
+    m_menus = std::make_unique<MenuTree>(m_config.refused_menus);
     m_plugins = std::make_unique<PluginTable>();
 
     m_datarefs->load_simulator_datarefs(m_root / "Resources" / "plugins" / "DataRefs.txt", m_config.fixtures);

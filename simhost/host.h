@@ -72,6 +72,9 @@ struct HostConfig {
     int language = xplm_Language_English;
     std::vector<std::string> features { "XPLM_USE_NATIVE_PATHS", "XPLM_WANTS_DATAREF_NOTIFICATIONS" };
     std::vector<FakePlugin> fake_plugins;
+    // Titles XPLMCreateMenu refuses (a null id, as for a null title): a plug-in's menu that
+    // cannot be made, for its start-up failure.
+    std::vector<std::string> refused_menus;
     // The simulator's datarefs of Resources/plugins/DataRefs.txt, plus the host's fixtures
     // (simhost/fixture/…: every type, arrays, an orphan; see data_access.cpp).
     bool fixtures = true;

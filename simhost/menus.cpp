@@ -4,14 +4,17 @@
 #include "simhost/context.h"
 #include "simhost/registries.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace simhost {
 namespace {
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 }
 
-MenuTree::MenuTree()
+MenuTree::MenuTree(std::vector<std::string> refused)
+    : m_refused(std::move(refused))
 {
     auto root = std::make_unique<Menu>();
     root->title = "Plugins";
@@ -43,7 +46,7 @@ std::size_t MenuTree::real_index(const Menu& menu, int index, XPLMPluginID calle
 XPLMMenuID MenuTree::create(std::string_view title, XPLMMenuID parent, int parent_item,
                             XPLMMenuHandler_f handler, void* menu_ref, XPLMPluginID owner)
 {
-    if (title.empty())
+    if (title.empty() || std::find(m_refused.begin(), m_refused.end(), title) != m_refused.end())
         return nullptr;
     MenuItem* anchor = nullptr;
     if (parent) {

@@ -4,7 +4,7 @@
 // In a shared menu each plug-in sees only its own items: the index it gets from an append
 // and passes to check, enable and remove counts its items alone. Removing an item moves the
 // later ones up. Destroying a menu destroys its submenus; the item it hung from stays until
-// its owner removes it.
+// its owner removes it. A title the host was told to refuse gets no menu.
 #pragma once
 
 #include "support/error.h"
@@ -44,7 +44,8 @@ class MenuTree {
 public:
     static constexpr std::uintptr_t HANDLE_BASE = 0x54000000;
 
-    MenuTree();
+    // `refused` are titles `create` refuses.
+    explicit MenuTree(std::vector<std::string> refused = {});
     [[nodiscard]] XPLMMenuID plugins_menu() const { return m_plugins; }
     [[nodiscard]] Menu* menu(XPLMMenuID id);
 
@@ -65,6 +66,7 @@ private:
     std::size_t real_index(const Menu& menu, int index, XPLMPluginID caller) const;
     void dump_menu(XPLMMenuID id, int depth, std::string& out) const;
     std::map<std::uintptr_t, std::unique_ptr<Menu>> m_menus;
+    std::vector<std::string> m_refused;
     std::uintptr_t m_next = HANDLE_BASE;
     XPLMMenuID m_plugins = nullptr;
 };

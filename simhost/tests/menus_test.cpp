@@ -122,5 +122,27 @@ TEST_F(Menus, BadTitlesAndDeadMenusAreRefused)
     EXPECT_EQ(host->dump_menus(), "Plugins\n");
 }
 
+class RefusingMenus : public Menus {
+protected:
+    HostConfig config() override
+    {
+        auto config = test_config();
+        config.refused_menus = { "Refused" };
+        return config;
+    }
+};
+
+// Only the listed title is refused, at the top level and below another menu alike.
+TEST_F(RefusingMenus, AListedTitleGetsNoMenu)
+{
+    CallingPlugin calling(5);
+    auto plugins = XPLMFindPluginsMenu();
+    int item = XPLMAppendMenuItem(plugins, "Refused", nullptr, 0);
+    EXPECT_EQ(XPLMCreateMenu("Refused", plugins, item, on_click, nullptr), nullptr);
+    EXPECT_EQ(XPLMCreateMenu("Refused", nullptr, 0, on_click, nullptr), nullptr);
+    EXPECT_NE(XPLMCreateMenu("Refused too", plugins, item, on_click, nullptr), nullptr);
+    EXPECT_EQ(host->dump_menus(), "Plugins\n  Refused\n");
+}
+
 } // namespace
 } // namespace simhost::testing

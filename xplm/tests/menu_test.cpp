@@ -201,5 +201,34 @@ TEST_F(MenuTest, EmptyTitleTheHostRefusesIsReported)
     EXPECT_EQ(host->dump_menus(), "Plugins\n");
 }
 
+// A host that refuses the nested submenu: the error names it, what was attached stays until
+// the release, which leaves nothing of ours behind.
+class RefusingHost : public MenuTest {
+protected:
+    simhost::HostConfig config() override
+    {
+        auto config = simhost::testing::test_config();
+        config.refused_menus = { "Inner" };
+        return config;
+    }
+};
+
+TEST_F(RefusingHost, ARefusedSubmenuIsReportedAndTheReleaseRemovesTheRest)
+{
+    {
+        Menu menu = build();
+        auto attached = menu.add_to_plugins_menu();
+        ASSERT_FALSE(attached.has_value());
+        EXPECT_EQ(attached.error().message(), "X-Plane could not create menu Inner");
+        EXPECT_EQ(host->dump_menus(), "Plugins\n"
+                                      "  Test menu\n"
+                                      "    Action\n"
+                                      "    -\n"
+                                      "    [x] Check\n");
+    }
+    EXPECT_EQ(host->dump_menus(), "Plugins\n");
+    EXPECT_FALSE(with(check, [](CheckItem& c) { return c.is_attached(); }));
+}
+
 } // namespace
 } // namespace binding_testing
