@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,16 @@ public:
         clear();
     }
 
-    [[nodiscard]] const std::vector<std::string>& all() const { return lines(); }
+    // A copy: a background thread of the code under test (a scanner) may log meanwhile.
+    [[nodiscard]] std::vector<std::string> all() const
+    {
+        const std::scoped_lock lock(mutex());
+        return lines();
+    }
     [[nodiscard]] bool contains(std::string_view text) const { return count(text) > 0; }
     [[nodiscard]] int count(std::string_view text) const
     {
+        const std::scoped_lock lock(mutex());
         return static_cast<int>(std::count_if(lines().begin(), lines().end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         }));
@@ -39,6 +46,7 @@ public:
     // The target of the first line holding `text`; empty when none does.
     [[nodiscard]] std::string target_of(std::string_view text) const
     {
+        const std::scoped_lock lock(mutex());
         for (std::size_t i = 0; i < lines().size(); ++i)
             if (lines()[i].find(text) != std::string::npos)
                 return targets()[i];
@@ -46,11 +54,17 @@ public:
     }
     void clear()
     {
+        const std::scoped_lock lock(mutex());
         lines().clear();
         targets().clear();
     }
 
 private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
     static std::vector<std::string>& lines()
     {
         static std::vector<std::string> captured;
@@ -66,6 +80,7 @@ private:
         bool enabled(const support::log::Metadata&) const override { return true; }
         void log(const support::log::Record& record) override
         {
+            const std::scoped_lock lock(mutex());
             lines().push_back(std::string(support::log::level_name(record.metadata.level)) + " - " +
                               std::string(record.message));
             targets().emplace_back(record.metadata.target);
