@@ -1,6 +1,7 @@
 #include "qvxplugin/plugin.h"
 
 #include "qvxplugin/search_api.h"
+#include "qvxplugin/ui/command_log_window/window.h"
 #include "qvxplugin/ui/command_window.h"
 #include "qvxplugin/ui/dataref_window.h"
 #include "qvxplugin/ui/watch_window/window.h"
@@ -112,6 +113,27 @@ struct DiscardUnlessStarted {
             (*object)->discard_on_release();
     }
 };
+
+// Start-up step 20: the saved command log window, opened and then moved to its saved place
+// (a saved window without a rectangle opens at the default place). A failure is logged.
+void reopen_command_log_window(const support::Shared<QVXPlugin>& plugin)
+{
+    auto object = plugin.try_borrow();
+    if (!object)
+        return;
+    std::optional<prefs::QVXCommandLogWindowPrefs> saved;
+    if (auto settings = (*object)->get_prefs().try_borrow())
+        saved = (*settings)->command_log_window;
+    if (!saved)
+        return;
+    auto window = (*object)->open_command_log_window();
+    if (!window) {
+        QVX_ERROR("Error opening command log window: {}", window.error().full());
+        return;
+    }
+    if (auto w = window->try_borrow_mut())
+        (*w)->deserialize(saved);
+}
 
 // Start-up steps 5 to 21; what is built is released in reverse order on a failure.
 Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::LoadedGlFunctions gl)
@@ -229,6 +251,9 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
         (*object)->set_flight_loop(std::move(loop));
     }
 
+    // 20. The command log window the last run left open, at its place.
+    reopen_command_log_window(plugin);
+
     // 21.
     QVX_TRACE("Plugin init: done");
     auto wrapper = std::make_unique<QVXPluginWrapper>(std::move(gl), plugin);
@@ -289,6 +314,7 @@ QVXPlugin::QVXPlugin(Parts parts)
     , prefs_watcher(support::Shared<std::optional<FileWatcher>>::make(std::move(parts.prefs_watcher)))
     , prefs_events(support::Shared<WatchReceiver>::make(std::move(parts.prefs_events)))
     , watch_window(support::Shared<WatchWindowRef>::make())
+    , command_log_window(support::Shared<CommandLogWindowRef>::make())
     , flags(support::Shared<PluginFlags>::make())
     , pending_registrations(support::Shared<std::vector<PendingRegistration>>::make())
     , intake(support::Shared<Intake>::make())
@@ -339,6 +365,7 @@ QVXPlugin::~QVXPlugin()
 {
     if (save_on_release) {
         QVX_TRACE("Plugin saving windows");
+        support::behind_barrier("saving the window places", [&] { save_window_places(); });
         support::behind_barrier("saving the preferences", [&] {
             QVX_TRACE("Plugin saving preferences file");
             if (auto saved = write_prefs(); !saved)
@@ -484,6 +511,89 @@ Result<void> QVXPlugin::open_ref_window(const support::Shared<RefRecord>& record
     return {};
 }
 
+std::optional<support::Shared<ui::command_log_window::CommandLogWindow>> QVXPlugin::live_command_log_window() const
+{
+    auto slot = command_log_window.try_borrow();
+    if (!slot)
+        return std::nullopt;
+    return (*slot)->lock();
+}
+
+Result<support::Shared<ui::command_log_window::CommandLogWindow>> QVXPlugin::open_command_log_window() const
+{
+    if (auto open = live_command_log_window()) {
+        if (auto top = open->try_borrow())
+            if (auto w = (*top)->get_window().try_borrow_mut())
+                (*w)->bring_to_front();
+        return *open;
+    }
+    auto self = self_ref.lock();
+    if (!self)
+        return std::unexpected(support::Error("the plug-in is stopping"));
+    auto log = [&]() -> std::optional<support::Shared<search::CommandLog>> {
+        auto catalogue = refs->try_borrow();
+        if (!catalogue)
+            return std::nullopt;
+        return (*catalogue)->command_log();
+    }();
+    if (!log)
+        return std::unexpected(support::Error("the catalogue is in use"));
+    auto window = QVX_TRY(ui::command_log_window::CommandLogWindow::create(*self, *log));
+    if (auto slot = command_log_window.try_borrow_mut())
+        **slot = window.downgrade();
+    if (auto list = windows.try_borrow_mut())
+        (*list)->push_back(WindowRef(window.downgrade()));
+    QVX_DEBUG("Command log window opened");
+    return window;
+}
+
+namespace {
+
+// A window's rectangle while it sits in the simulator window; none when it is popped out or
+// in VR, whose places the next start cannot restore there.
+std::optional<zqxp::xplane_ui::RectI32> simulator_rect(const zqxp::xplane_ui::FSWindow& window)
+{
+    auto w = window.get_window().try_borrow();
+    if (!w)
+        return std::nullopt;
+    const zqxp::xplane_ui::WindowPosition position = (*w)->get_position();
+    const auto* in_sim = std::get_if<zqxp::xplane_ui::WindowPosition::Simulator>(&position.value);
+    return in_sim ? std::optional(in_sim->rect) : std::nullopt;
+}
+
+} // namespace
+
+prefs::QVXWatchWindowPrefs watch_window_place(const zqxp::xplane_ui::FSWindow& window)
+{
+    prefs::QVXWatchWindowPrefs place;
+    if (const auto r = simulator_rect(window))
+        place.window = prefs::QVXWatchWindowPosition { r->left, r->top, r->right, r->bottom };
+    return place;
+}
+
+void QVXPlugin::save_window_places() const
+{
+    std::optional<prefs::QVXWatchWindowPrefs> watch;
+    if (auto window = live_watch_window())
+        if (auto w = window->try_borrow())
+            watch = watch_window_place(**w);
+    std::optional<prefs::QVXCommandLogWindowPrefs> command_log;
+    if (auto window = live_command_log_window()) {
+        if (auto w = window->try_borrow()) {
+            command_log.emplace();
+            if (const auto r = simulator_rect(**w))
+                command_log->window = prefs::QVXCommandLogWindowPosition { r->left, r->top, r->right, r->bottom };
+        }
+    }
+    auto settings = prefs.try_borrow_mut();
+    if (!settings) {
+        QVX_ERROR("Preferences in use; the window places are not saved");
+        return;
+    }
+    (*settings)->watch_window = std::move(watch);
+    (*settings)->command_log_window = std::move(command_log);
+}
+
 // ---- The watch list -------------------------------------------------------------------
 
 std::optional<support::Shared<ui::watch_window::WatchWindow>> QVXPlugin::live_watch_window() const
@@ -537,14 +647,7 @@ void QVXPlugin::close_watch_window() const
         QVX_ERROR("Watch window in use; it stays open");
         return;
     }
-    std::optional<zqxp::xplane_ui::WindowPosition> position;
-    if (auto w = (*watch)->get_window().try_borrow())
-        position = (*w)->get_position();
-    prefs::QVXWatchWindowPrefs place;
-    if (position)
-        if (const auto* in_sim = std::get_if<zqxp::xplane_ui::WindowPosition::Simulator>(&position->value))
-            place.window = prefs::QVXWatchWindowPosition { in_sim->rect.left, in_sim->rect.top, in_sim->rect.right,
-                                                           in_sim->rect.bottom };
+    const prefs::QVXWatchWindowPrefs place = watch_window_place(**watch);
     if (auto settings = prefs.try_borrow_mut())
         (*settings)->watch_window = place;
     (*watch)->close();

@@ -52,6 +52,9 @@
 namespace qvxplugin::ui::watch_window {
 class WatchWindow;
 }
+namespace qvxplugin::ui::command_log_window {
+class CommandLogWindow;
+}
 
 namespace qvxplugin {
 
@@ -95,6 +98,7 @@ using WatchReceiver = std::optional<support::Receiver<WatcherMessage>>;
 using FlightLoop = xplm_zq::xplm::processing::FlightLoop<support::Weak<QVXPlugin>>;
 using WindowRef = support::Weak<zqxp::xplane_ui::FSWindow>;
 using WatchWindowRef = support::Weak<ui::watch_window::WatchWindow>;
+using CommandLogWindowRef = support::Weak<ui::command_log_window::CommandLogWindow>;
 
 // The plain values the loop and the messages change.
 struct PluginFlags {
@@ -145,6 +149,10 @@ struct PrefsAtStart {
     bool keep_file = false;
 };
 [[nodiscard]] PrefsAtStart load_prefs_for_start(const std::filesystem::path& path);
+
+// The watch window's place as the preferences keep it: its rectangle while it sits in the
+// simulator window, none while it is popped out or in VR.
+[[nodiscard]] prefs::QVXWatchWindowPrefs watch_window_place(const zqxp::xplane_ui::FSWindow& window);
 
 class QVXPlugin {
 public:
@@ -207,6 +215,13 @@ public:
     // listed, brings it to the front instead (TRACE "Ref window already open"), or, closed in
     // this frame and not yet forgotten, opens nothing. The window's error otherwise.
     [[nodiscard]] support::Result<void> open_ref_window(const support::Shared<search::RefRecord>& record) const;
+    // The command log window: the open one brought to the front, else a new one (at most one
+    // is open). The window's error otherwise.
+    [[nodiscard]] support::Result<support::Shared<ui::command_log_window::CommandLogWindow>>
+    open_command_log_window() const;
+    // The live command log window, if any.
+    [[nodiscard]] std::optional<support::Shared<ui::command_log_window::CommandLogWindow>>
+    live_command_log_window() const;
 
     // ---- The watch list and its window
     // Opens a watch window (its callers check that none is open); a failure is logged once,
@@ -249,6 +264,8 @@ private:
     void step_window_updates() const;
     void step_forget_closed() const;
     void close_windows() const;
+    // Shutdown: the watch window's and the command log window's places into the preferences.
+    void save_window_places() const;
     void register_name(int from, std::intptr_t param) const;
     void scan_users_aircraft() const;
     void queue_aircraft_scan(const std::string& path) const;
@@ -273,7 +290,7 @@ private:
     support::Shared<WatchReceiver> prefs_events;
     support::Weak<QVXPlugin> self_ref;
     support::Shared<WatchWindowRef> watch_window;
-    WindowRef command_log_window;
+    support::Shared<CommandLogWindowRef> command_log_window;
 
     support::Shared<PluginFlags> flags;
     support::Shared<std::vector<PendingRegistration>> pending_registrations;
