@@ -12,7 +12,7 @@
 //   20       text field box with the focus while its content is invalid
 //   21       text field selection
 //   22       selectable list background
-//   24, 26   selectable list border with and without the focus
+//   24, 26   the selectable list's selected line with and without the focus
 //   31       scroll bar thumb
 //   34       horizontal bar
 //   35, 36   checkbox box and label, check mark (normal colours)
