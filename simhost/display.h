@@ -94,6 +94,17 @@ void window_wheel(XPLMWindowID window, int x, int y, int clicks, int axis = 0);
 // One keystroke: `key` is the character (or XPLM key code), `virtual_key` an XPLM_VK_ code;
 // flags are XPLMKeyFlags without the down/up bits, which press_key adds itself.
 void press_key(unsigned char key, unsigned char virtual_key, int flags = 0);
+// A key held down, as the desktop's key repeat delivers it to X-Plane: one Down now, then,
+// while it stays held, repeated Downs of the same key (the first KEY_REPEAT_DELAY after the
+// press, then one every KEY_REPEAT_INTERVAL) as the host's time passes (`advance_key_repeat`,
+// which the host runs every frame), and the Up at `release_key`. Each goes to whichever
+// window has the keyboard focus at that moment. Holding another key releases the first.
+inline constexpr double KEY_REPEAT_DELAY = 0.5;
+inline constexpr double KEY_REPEAT_INTERVAL = 1.0 / 30.0;
+void hold_key(unsigned char key, unsigned char virtual_key, int flags = 0);
+void release_key();
+void advance_key_repeat(double seconds);
+[[nodiscard]] bool key_held();
 
 // Test hooks acting as the user would.
 void user_close(XPLMWindowID window);  // the close box: hides the window

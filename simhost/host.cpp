@@ -339,6 +339,8 @@ void Host::run_frames(int count)
         m_datarefs->on_frame(m_frames);
         m_flight_loops->run_frame(m_config.frame_step);
         after_host_call();
+        display::advance_key_repeat(m_config.frame_step);
+        after_host_call();
         if (m_display_up)
             display::draw_frame();
         after_host_call();

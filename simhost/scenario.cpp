@@ -116,11 +116,18 @@ support::Result<std::vector<int>> integers(std::string_view rest, std::size_t mi
     return out;
 }
 
-support::Result<void> key_step(std::string_view rest)
+struct KeyStroke {
+    unsigned char key = 0;
+    unsigned char virtual_key = 0;
+    int flags = 0;
+};
+
+// <char|code|name> [virtual key] [shift] [alt] [ctrl], as the key steps take it.
+support::Result<KeyStroke> parse_key(std::string_view verb, std::string_view rest)
 {
     auto list = words(rest);
     if (list.empty())
-        return fail("usage: key <char|code> [virtual key] [shift] [alt] [ctrl]");
+        return fail("usage: " + std::string(verb) + " <char|code> [virtual key] [shift] [alt] [ctrl]");
     // Named keys: the XPLM key code and its virtual key.
     struct Named {
         std::string_view name;
@@ -132,10 +139,8 @@ support::Result<void> key_step(std::string_view rest)
         { "down", 31, 0x28 },
     };
     for (const auto& named : NAMED)
-        if (list[0] == named.name && list.size() == 1) {
-            display::press_key(named.key, named.virtual_key, 0);
-            return {};
-        }
+        if (list[0] == named.name && list.size() == 1)
+            return KeyStroke { named.key, named.virtual_key, 0 };
     unsigned char key = 0;
     if (list[0].size() == 1)
         key = static_cast<unsigned char>(list[0][0]);
@@ -158,7 +163,20 @@ support::Result<void> key_step(std::string_view rest)
         else
             return fail("not a virtual key or flag: " + std::string(list[i]));
     }
-    display::press_key(key, virtual_key, flags);
+    return KeyStroke { key, virtual_key, flags };
+}
+
+support::Result<void> key_step(std::string_view rest)
+{
+    const auto stroke = QVX_TRY(parse_key("key", rest));
+    display::press_key(stroke.key, stroke.virtual_key, stroke.flags);
+    return {};
+}
+
+support::Result<void> key_down_step(std::string_view rest)
+{
+    const auto stroke = QVX_TRY(parse_key("key-down", rest));
+    display::hold_key(stroke.key, stroke.virtual_key, stroke.flags);
     return {};
 }
 
@@ -409,6 +427,14 @@ support::Result<void> run_step(Host& host, std::string_view line)
     }
     if (verb == "key")
         return key_step(rest);
+    if (verb == "key-down")
+        return key_down_step(rest);
+    if (verb == "key-up") {
+        if (!display::key_held())
+            return fail("key-up without a key held down (key-down)");
+        display::release_key();
+        return {};
+    }
     if (verb == "vr") {
         if (rest == "enter")
             host.enter_vr();

@@ -16,6 +16,9 @@
 //                                       virtual key defaults to the character's own code
 //     key return                        named keys: return escape tab backspace space left
 //                                       right up down
+//     key-down space                    the same key held: its Down now, repeated Downs as
+//                                       the frames pass (the desktop's key repeat, display.h)
+//     key-up                            the held key's Up
 //     menu Plugins/Probe/Say hello      click a menu item by path
 //     vr enter                          the user enters VR (messages 109); vr exit leaves (110)
 //     message xplane 104 [param]        a message from X-Plane or from a plug-in's signature

@@ -8,6 +8,7 @@
 #include "simhost/display/positioning.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace simhost::display {
 namespace {
@@ -20,7 +21,17 @@ struct Capture {
     bool left = false, right = false, top = false, bottom = false; // edges being resized
 };
 
+// The key being held down, and the host time since its press or its last repeat.
+struct HeldKey {
+    char key = 0;
+    char virtual_key = 0;
+    XPLMKeyFlags flags = 0; // without the down and up bits
+    double since = 0.0;
+    bool repeated = false; // the first repeat came: the interval counts from now on
+};
+
 struct InputState {
+    std::optional<HeldKey> held;
     XPLMWindowID focus = nullptr;
     int mouse_x = 0, mouse_y = 0;
     XPLMCursorStatus cursor = xplm_CursorDefault;
@@ -314,6 +325,44 @@ void press_key(unsigned char key, unsigned char virtual_key, int flags)
     if (INPUT.focus)
         send_key(INPUT.focus, k, flags | xplm_UpFlag, vk, 0);
 }
+
+void hold_key(unsigned char key, unsigned char virtual_key, int flags)
+{
+    release_key();
+    INPUT.held = HeldKey { static_cast<char>(key), static_cast<char>(virtual_key),
+                           flags & ~(xplm_DownFlag | xplm_UpFlag), 0.0, false };
+    if (INPUT.focus)
+        send_key(INPUT.focus, INPUT.held->key, INPUT.held->flags | xplm_DownFlag, INPUT.held->virtual_key, 0);
+}
+
+void release_key()
+{
+    if (!INPUT.held)
+        return;
+    const HeldKey held = *INPUT.held;
+    INPUT.held.reset();
+    if (INPUT.focus)
+        send_key(INPUT.focus, held.key, held.flags | xplm_UpFlag, held.virtual_key, 0);
+}
+
+void advance_key_repeat(double seconds)
+{
+    if (!INPUT.held)
+        return;
+    INPUT.held->since += seconds;
+    while (INPUT.held) {
+        const double due = INPUT.held->repeated ? KEY_REPEAT_INTERVAL : KEY_REPEAT_DELAY;
+        // A little slack, so that frames of 1/60 s meet an interval of 1/30 s every second frame.
+        if (INPUT.held->since + 1e-9 < due)
+            return;
+        INPUT.held->since -= due;
+        INPUT.held->repeated = true;
+        if (INPUT.focus)
+            send_key(INPUT.focus, INPUT.held->key, INPUT.held->flags | xplm_DownFlag, INPUT.held->virtual_key, 0);
+    }
+}
+
+bool key_held() { return INPUT.held.has_value(); }
 
 XPLMWindowID keyboard_focus() { return INPUT.focus; }
 

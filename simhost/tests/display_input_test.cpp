@@ -262,3 +262,47 @@ TEST_F(InputTest, KeysGoToTheFocusOwnerAsSignedBytes)
 
 } // namespace
 } // namespace simhost::display::testing
+
+namespace simhost::display::testing {
+namespace {
+
+TEST_F(InputTest, AHeldKeyRepeatsItsDownAsTimePassesUntilItsUp)
+{
+    Probe& w = make_window({ 0, 100, 100, 0 });
+    XPLMTakeKeyboardFocus(w.id);
+    auto downs = [&] {
+        return std::count_if(w.events.begin(), w.events.end(), [](const Event& e) {
+            return e.kind == "key" && (e.flags & xplm_DownFlag) && e.virtual_key == 0x20;
+        });
+    };
+    hold_key(' ', 0x20);
+    EXPECT_EQ(downs(), 1) << "the press";
+    EXPECT_TRUE(key_held());
+    struct Step {
+        const char* what;
+        double seconds;
+        long downs;
+    };
+    const Step steps[] = {
+        { "before the repeat delay", 0.4, 1 },
+        { "at the delay, the first repeat", 0.1, 2 },
+        { "one frame of 1/60 s: not yet", 1.0 / 60.0, 2 },
+        { "the second frame: one interval", 1.0 / 60.0, 3 },
+        { "a long frame brings every repeat it spans", 0.1, 6 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        advance_key_repeat(step.seconds);
+        EXPECT_EQ(downs(), step.downs);
+    }
+    EXPECT_EQ(w.count("key"), 6) << "no Up while held";
+    release_key();
+    ASSERT_EQ(w.events.back().kind, "key");
+    EXPECT_EQ(w.events.back().flags, xplm_UpFlag);
+    EXPECT_FALSE(key_held());
+    advance_key_repeat(1.0);
+    EXPECT_EQ(w.count("key"), 7) << "nothing after the Up";
+}
+
+} // namespace
+} // namespace simhost::display::testing

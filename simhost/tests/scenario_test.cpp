@@ -218,3 +218,23 @@ TEST_F(Scenario, WaitingPastTheLimitSaysForWhat)
 
 } // namespace
 } // namespace simhost::testing
+
+namespace simhost::testing {
+namespace {
+
+TEST_F(Scenario, AKeyHeldDownUntilItsKeyUp)
+{
+    auto stray = run_step(*host, "key-up");
+    ASSERT_FALSE(stray);
+    EXPECT_EQ(stray.error().full(), "key-up without a key held down (key-down)");
+    EXPECT_FALSE(run_step(*host, "key-down"));
+    std::istringstream script("key-down space\nframes 40\n");
+    auto result = run_script(*host, script, "hold.txt");
+    ASSERT_TRUE(result) << result.error().full();
+    EXPECT_TRUE(display::key_held());
+    ASSERT_TRUE(run_step(*host, "key-up"));
+    EXPECT_FALSE(display::key_held());
+}
+
+} // namespace
+} // namespace simhost::testing
