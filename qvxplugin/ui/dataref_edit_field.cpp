@@ -231,6 +231,12 @@ void DatarefEditField::recompute_layout()
         (*field)->recompute_layout();
 }
 
+zqxp::xplane_ui::LayoutMarkLink DatarefEditField::layout_mark() const
+{
+    const auto field = m_text_field.try_borrow();
+    return field ? (*field)->layout_mark() : zqxp::xplane_ui::LayoutMarkLink {};
+}
+
 bool DatarefEditField::accepts_keyboard_focus() const { return is_editable(); }
 
 void DatarefEditField::give_keyboard_focus()

@@ -85,6 +85,8 @@ public:
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
     [[nodiscard]] bool has_layout_changed() const override;
     void recompute_layout() override;
+    // The text field's.
+    [[nodiscard]] zqxp::xplane_ui::LayoutMarkLink layout_mark() const override;
 
     [[nodiscard]] bool accepts_keyboard_focus() const override;
     void give_keyboard_focus() override;

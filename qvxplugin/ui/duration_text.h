@@ -79,6 +79,7 @@ public:
     [[nodiscard]] SizeConstraints get_size_constraints() const override { return m_text.get_size_constraints(); }
     [[nodiscard]] bool has_layout_changed() const override { return m_text.has_layout_changed(); }
     void recompute_layout() override { m_text.recompute_layout(); }
+    [[nodiscard]] zqxp::xplane_ui::LayoutMarkLink layout_mark() const override { return m_text.layout_mark(); }
     void draw(RectI32 visible) const override { m_text.draw(visible); }
     void scale_factor_changed() override { m_text.scale_factor_changed(); }
     void font_changed() override { m_text.font_changed(); }

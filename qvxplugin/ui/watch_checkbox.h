@@ -48,6 +48,7 @@ public:
     }
     [[nodiscard]] bool has_layout_changed() const override { return m_checkbox.has_layout_changed(); }
     void recompute_layout() override { m_checkbox.recompute_layout(); }
+    [[nodiscard]] zqxp::xplane_ui::LayoutMarkLink layout_mark() const override { return m_checkbox.layout_mark(); }
     void draw(RectI32 visible) const override { m_checkbox.draw(visible); }
     void scale_factor_changed() override { m_checkbox.scale_factor_changed(); }
     void font_changed() override { m_checkbox.font_changed(); }

@@ -18,30 +18,50 @@ FlexboxContainer FlexboxContainer::create(FlexboxContainerProps props,
     FlexboxContainer container(props);
     container.m_children.reserve(children.size());
     for (auto& [widget, item_props] : children)
-        container.m_children.push_back({ std::move(widget), item_props });
+        container.take_in(std::move(widget), item_props);
     return container;
+}
+
+void FlexboxContainer::take_in(SharedWidget widget, FlexItemProps props)
+{
+    LayoutMarkLink mark;
+    if (auto c = borrow_widget(widget))
+        mark = (*c)->layout_mark();
+    const bool linked = m_mark.adopt(mark);
+    m_in_order = false; // until it is placed
+    m_children.push_back({ .widget = std::move(widget), .props = props, .mark = std::move(mark), .linked = linked });
 }
 
 void FlexboxContainer::add_shared(SharedWidget widget, FlexItemProps props)
 {
-    m_children.push_back({ std::move(widget), props });
-    m_layout_changed = true;
+    take_in(std::move(widget), props);
+    m_mark.set();
 }
 
 void FlexboxContainer::pop()
 {
-    if (!m_children.empty())
+    if (!m_children.empty()) {
+        m_mark.release(m_children.back().mark, m_children.back().linked);
         m_children.pop_back();
-    m_layout_changed = true;
+    }
+    m_in_order = false;
+    m_mark.set();
 }
 
 // ---- layout ---------------------------------------------------------------------------
 
 void FlexboxContainer::set_bounds(RectI32 bounds)
 {
-    // Replaces any earlier mark: the parent calls recompute_layout right after.
-    m_layout_changed = bounds != m_bounds;
+    // A mark set earlier stays: the parent lays us out right after, and only a rectangle that
+    // moved is news.
+    if (bounds == m_bounds)
+        return;
     m_bounds = bounds;
+    // Only lines that wrap make the minimum depend on the bounds.
+    if (m_props.wrap)
+        m_mark.set();
+    else
+        m_mark.set_moved();
 }
 
 std::vector<flexbox::FlexItem> FlexboxContainer::items() const
@@ -58,6 +78,19 @@ std::vector<flexbox::FlexItem> FlexboxContainer::items() const
 }
 
 SizeConstraints FlexboxContainer::get_size_constraints() const
+{
+    // Nothing below can have changed without counting up our version while the mark covers
+    // them all; the minimum also depends on our own size.
+    if (!m_mark.covers())
+        return compute_size_constraints();
+    if (m_constraints && m_constraints->version == m_mark.version() && m_constraints->bounds == m_bounds)
+        return m_constraints->value;
+    const SizeConstraints value = compute_size_constraints();
+    m_constraints = Constraints { .version = m_mark.version(), .bounds = m_bounds, .value = value };
+    return value;
+}
+
+SizeConstraints FlexboxContainer::compute_size_constraints() const
 {
     if (m_children.empty())
         return {};
@@ -76,27 +109,90 @@ SizeConstraints FlexboxContainer::get_size_constraints() const
 
 bool FlexboxContainer::has_layout_changed() const
 {
-    if (m_layout_changed)
+    if (m_mark.is_set())
         return true;
+    if (m_mark.covers())
+        return false;
     for (const auto& child : m_children)
-        if (auto c = borrow_widget(child.widget); c && (*c)->has_layout_changed())
-            return true;
+        if (!trusted(child))
+            if (auto c = borrow_widget(child.widget); c && (*c)->has_layout_changed())
+                return true;
     return false;
 }
 
 void FlexboxContainer::recompute_layout()
 {
-    m_layout_changed = false;
-    if (m_children.empty())
+    // Laid out at these bounds already, and nothing below has changed since.
+    if (m_mark.covers() && !m_mark.is_set() && m_laid_out == m_bounds)
         return;
+    m_laid_out = m_bounds;
+    m_in_order = false;
+    if (m_children.empty()) {
+        m_mark.clear();
+        return;
+    }
     const auto rects = flexbox::flexbox_layout(m_bounds.cast<float>(), m_props, items());
     // Every child gets its rectangle before the first one lays itself out.
-    for (std::size_t i = 0; i < m_children.size() && i < rects.size(); ++i)
-        if (auto c = borrow_widget_mut(m_children[i].widget))
-            (*c)->set_bounds(rects[i].ceil_to_i32());
-    for (const auto& child : m_children)
+    std::vector<bool> lay_out(m_children.size(), false);
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+        Child& child = m_children[i];
+        const bool trust = trusted(child);
+        lay_out[i] = !trust || LayoutMark::is_set(child.mark);
+        if (i >= rects.size())
+            continue;
+        const RectI32 rect = rects[i].ceil_to_i32();
+        if (trust && child.placed == rect)
+            continue;
         if (auto c = borrow_widget_mut(child.widget))
-            (*c)->recompute_layout();
+            (*c)->set_bounds(rect);
+        child.placed = rect;
+        lay_out[i] = true;
+    }
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        if (lay_out[i])
+            if (auto c = borrow_widget_mut(m_children[i].widget))
+                (*c)->recompute_layout();
+
+    // In order along one line: each rectangle at or past the one before on both edges.
+    const bool row = m_props.direction == FlexDirection::Row;
+    m_in_order = !m_props.wrap && (row || m_props.direction == FlexDirection::Column);
+    for (std::size_t i = 0; m_in_order && i < m_children.size(); ++i) {
+        const auto& placed = m_children[i].placed;
+        if (!placed) {
+            m_in_order = false;
+            break;
+        }
+        if (i == 0)
+            continue;
+        const RectI32& before = *m_children[i - 1].placed;
+        m_in_order = row ? (before.left <= placed->left && before.right <= placed->right)
+                         : (before.top >= placed->top && before.bottom >= placed->bottom);
+    }
+    m_mark.clear();
+}
+
+std::pair<std::size_t, std::size_t> FlexboxContainer::children_in_view(RectI32 visible) const
+{
+    const std::size_t n = m_children.size();
+    if (!m_in_order)
+        return { 0, n };
+    auto index_of = [&](auto before) {
+        std::size_t low = 0, high = n;
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (before(*m_children[mid].placed))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    };
+    // Children wholly before the band, then those not yet past it: two prefixes.
+    if (m_props.direction == FlexDirection::Row)
+        return { index_of([&](const RectI32& r) { return r.right <= visible.left; }),
+                 index_of([&](const RectI32& r) { return r.left < visible.right; }) };
+    return { index_of([&](const RectI32& r) { return r.bottom >= visible.top; }),
+             index_of([&](const RectI32& r) { return r.top > visible.bottom; }) };
 }
 
 // ---- keyboard -------------------------------------------------------------------------
@@ -183,8 +279,9 @@ CursorStatus FlexboxContainer::handle_cursor(std::int32_t x, std::int32_t y, boo
 
 void FlexboxContainer::draw(RectI32 visible) const
 {
-    for (const auto& child : m_children)
-        draw_child(child.widget, visible);
+    const auto [first, end] = children_in_view(visible);
+    for (std::size_t i = first; i < end; ++i)
+        draw_child(m_children[i].widget, visible);
 }
 
 void FlexboxContainer::scale_factor_changed()

@@ -7,6 +7,14 @@
 //
 // Focus travels depth first through nested containers in the order the children were added;
 // the window wraps it around at the end.
+//
+// The container keeps a LayoutMark (layout_mark.h) with its children's marks linked under it.
+// While the mark covers everything below it, the container answers `has_layout_changed` from
+// its mark alone, keeps its size constraints between changes, and at a layout pass hands a
+// rectangle only to the children whose rectangle moved and lays out again only those and the
+// ones marked; children that keep no mark are handed theirs and laid out every time. A row or
+// column that does not wrap draws only the children in view, found by bisection over the
+// rectangles it handed out.
 #pragma once
 
 #include "zqgeometry/flexbox/props.h"
@@ -14,6 +22,8 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +65,7 @@ public:
     SizeConstraints get_size_constraints() const override;
     bool has_layout_changed() const override;
     void recompute_layout() override;
+    LayoutMarkLink layout_mark() const override { return m_mark.link(); }
 
     // KeyboardHandlingObject
     bool accepts_keyboard_focus() const override;
@@ -89,13 +100,32 @@ private:
     struct Child {
         SharedWidget widget;
         FlexItemProps props;
+        LayoutMarkLink mark;           // the child's own, when it keeps one
+        bool linked = false;           // its mark is linked under ours
+        std::optional<RectI32> placed; // the rectangle it was last handed
         bool cursor_inside = false;
+    };
+    // The constraints worked out at a version of the mark, for these bounds.
+    struct Constraints {
+        std::uint64_t version = 0;
+        RectI32 bounds {};
+        SizeConstraints value;
     };
 
     explicit FlexboxContainer(FlexboxContainerProps props)
         : m_props(props)
     {
     }
+    void take_in(SharedWidget widget, FlexItemProps props);
+    // The child's mark answers for all of it: it need not be asked.
+    [[nodiscard]] static bool trusted(const Child& child)
+    {
+        return child.linked && LayoutMark::covers(child.mark);
+    }
+    [[nodiscard]] SizeConstraints compute_size_constraints() const;
+    // The children whose rectangles may overlap `visible`: all of them unless the last layout
+    // placed them in order along one line.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> children_in_view(RectI32 visible) const;
     // One layout input per child, built afresh in one allocation.
     [[nodiscard]] std::vector<zqgeometry::flexbox::FlexItem> items() const;
     // The index of the first child (or, from the end, the last) holding the focus.
@@ -104,7 +134,12 @@ private:
     std::vector<Child> m_children;
     RectI32 m_bounds {};
     FlexboxContainerProps m_props;
-    bool m_layout_changed = true;
+    LayoutMark m_mark;
+    mutable std::optional<Constraints> m_constraints;
+    // The bounds of the last layout pass.
+    std::optional<RectI32> m_laid_out;
+    // The last layout placed every child, in order along one line (no wrap, not reversed).
+    bool m_in_order = false;
 };
 
 } // namespace zqxp::xplane_ui

@@ -21,7 +21,9 @@
 // theirs, calls `set_bounds` on every child, then `recompute_layout` on every child. A widget
 // whose content changes so that its size may change (new text, a child added) marks its
 // layout changed; the window finds the mark through `has_layout_changed` after every frame's
-// `update` and every click, and lays the tree out again.
+// `update` and every click, and lays the tree out again. A widget that keeps its mark in a
+// `LayoutMark` (layout_mark.h) tells its containers at once, so a window whose widgets all do
+// answers that question, and finds its size, without visiting them.
 #pragma once
 
 #include "support/shared.h"
@@ -29,6 +31,7 @@
 #include "xplm/sdk/xplm_sdk.h"
 #include "zqgeometry/geometry/rect.h"
 #include "zqgeometry/geometry/size.h"
+#include "zqxp/xplane_ui/layout_mark.h"
 #include "zqxp/xplane_ui/ui_handler_response.h"
 
 #include <array>
@@ -93,6 +96,11 @@ public:
     // Lays out within the current bounds (containers: their children too) and clears the
     // widget's own mark.
     virtual void recompute_layout() = 0;
+    // The mark behind `has_layout_changed`, for a widget that keeps one in a LayoutMark (a
+    // wrapper may answer the wrapped widget's); null, the default, for one that must be asked.
+    // A widget answering a mark sets it (or touches it) whenever its size constraints or its
+    // layout may have changed, and its `has_layout_changed` is the mark.
+    [[nodiscard]] virtual LayoutMarkLink layout_mark() const { return {}; }
 };
 
 class KeyboardHandlingObject {

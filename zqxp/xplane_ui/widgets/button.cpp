@@ -20,7 +20,7 @@ ButtonWidget::ButtonWidget(ButtonKind kind)
 
 void ButtonWidget::set_label(std::string_view text)
 {
-    m_layout_changed = true;
+    m_mark.set();
     m_label = text;
     render_label();
 }
@@ -29,12 +29,13 @@ void ButtonWidget::render_label()
 {
     font::with_font(font::FontSize::Main,
                     [&](const font::ZQXPFont& f) { f.render_string_update(m_label, m_label_string); });
+    m_mark.touch(); // the label's size is the minimum's
 }
 
 void ButtonWidget::set_min_size(SizeU32 min_size)
 {
     m_min_size = min_size;
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 SizeConstraints ButtonWidget::get_size_constraints() const
@@ -48,7 +49,7 @@ void ButtonWidget::recompute_layout()
     m_shadow.update({ b.left + 1, b.top - 1, b.right + 5, b.bottom - 5 });
     m_background.update(b);
     m_outline.update({ b.left + 1.5f, b.top - 1.5f, b.right - 1.5f, b.bottom + 1.5f }, 2.0f);
-    m_layout_changed = false;
+    m_mark.clear();
 }
 
 CursorStatus ButtonWidget::handle_cursor(std::int32_t, std::int32_t, bool inside)
@@ -95,7 +96,7 @@ void ButtonWidget::draw(RectI32) const
 void ButtonWidget::font_changed()
 {
     render_label();
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 UIHandlerResponse ButtonWidget::act(bool value) const

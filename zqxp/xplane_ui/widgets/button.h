@@ -80,8 +80,9 @@ public:
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
     void describe(WidgetDescription& out) const override;
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
-    [[nodiscard]] bool has_layout_changed() const override { return m_layout_changed; }
+    [[nodiscard]] bool has_layout_changed() const override { return m_mark.is_set(); }
     void recompute_layout() override;
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
     CursorStatus handle_cursor(std::int32_t x, std::int32_t y, bool inside) override;
     void draw(RectI32 visible) const override;
     void scale_factor_changed() override { render_label(); }
@@ -105,7 +106,7 @@ private:
     bool m_active = false;
     bool m_pressed = false;
     bool m_hovered = false;
-    bool m_layout_changed = true;
+    LayoutMark m_mark;
     ButtonKind m_kind;
     ButtonStyle m_style = ButtonStyle::Primary;
 };

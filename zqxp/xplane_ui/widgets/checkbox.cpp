@@ -52,6 +52,7 @@ void CheckboxWidget::render_label()
 {
     font::with_font(font::FontSize::Main,
                     [&](const font::ZQXPFont& f) { f.render_string_update(m_label, m_label_string); });
+    m_mark.touch(); // the label's size is the minimum's
 }
 
 SizeConstraints CheckboxWidget::get_size_constraints() const
@@ -64,7 +65,7 @@ void CheckboxWidget::recompute_layout()
     const RectI32 box = checkbox_box(m_bounds);
     m_box.update(box.cast<float>());
     m_check.update(static_cast<float>(box.left), static_cast<float>(box.bottom));
-    m_layout_changed = false;
+    m_mark.clear();
 }
 
 void CheckboxWidget::draw(RectI32) const

@@ -46,8 +46,9 @@ public:
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
     void describe(WidgetDescription& out) const override;
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
-    [[nodiscard]] bool has_layout_changed() const override { return m_layout_changed; }
+    [[nodiscard]] bool has_layout_changed() const override { return m_mark.is_set(); }
     void recompute_layout() override;
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
     void draw(RectI32 visible) const override;
     void scale_factor_changed() override { render_label(); }
     void font_changed() override { render_label(); }
@@ -65,7 +66,7 @@ private:
     draw_basic::DrawRoundRect m_box;
     bool m_checked = false;
     bool m_normal_colors = true; // the alternative colours are kept for a look no window uses yet
-    bool m_layout_changed = true;
+    LayoutMark m_mark;
 };
 
 } // namespace zqxp::xplane_ui::widgets

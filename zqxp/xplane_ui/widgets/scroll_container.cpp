@@ -68,6 +68,18 @@ ScrollContainer::ScrollContainer(Key, HostView view, SharedWidget contents)
     : m_contents(std::move(contents))
     , m_view(view)
 {
+    link_contents();
+}
+
+void ScrollContainer::link_contents()
+{
+    if (m_contents_adopted)
+        m_mark.release(m_contents_mark, m_contents_linked);
+    m_contents_mark = {};
+    if (auto c = borrow_widget(m_contents))
+        m_contents_mark = (*c)->layout_mark();
+    m_contents_linked = m_mark.adopt(m_contents_mark);
+    m_contents_adopted = true;
 }
 
 support::Result<support::Shared<ScrollContainer>> ScrollContainer::create()
@@ -89,7 +101,8 @@ support::Result<support::Shared<ScrollContainer>> ScrollContainer::with_contents
 void ScrollContainer::set_contents(SharedWidget contents)
 {
     m_contents = std::move(contents);
-    m_layout_changed = true;
+    link_contents();
+    m_mark.set();
 }
 
 // ---- ScrollContainer: the scroll --------------------------------------------------------
@@ -172,6 +185,8 @@ bool ScrollContainer::scroll(std::int32_t, std::int32_t, std::int32_t clicks)
 
 void ScrollContainer::set_bounds(RectI32 bounds)
 {
+    if (bounds != m_bounds)
+        m_mark.touch(); // whether the bar shows, so the minimum width, follows the height
     m_bounds = bounds;
     recompute_scroll();
 }
@@ -194,8 +209,10 @@ SizeConstraints ScrollContainer::get_size_constraints() const
 
 bool ScrollContainer::has_layout_changed() const
 {
-    if (m_layout_changed)
+    if (m_mark.is_set())
         return true;
+    if (m_mark.covers())
+        return false;
     auto c = borrow_widget(m_contents);
     return c && (*c)->has_layout_changed();
 }
@@ -215,7 +232,7 @@ void ScrollContainer::recompute_layout()
         recompute_scroll();
     }
     m_bar.place_thumb();
-    m_layout_changed = false;
+    m_mark.clear();
 }
 
 // ---- ScrollContainer: forwarding --------------------------------------------------------

@@ -24,7 +24,8 @@
 //   | anything else   | the content, at (x, y - d)                                    |
 //
 // The wheel scrolls 8 pixels a click (positive clicks, wheel up, show earlier content).
-// Focus, keys, font and scale changes go to the content unchanged.
+// Focus, keys, font and scale changes go to the content unchanged. The content's layout mark is
+// linked under the container's (layout_mark.h).
 #pragma once
 
 #include "support/error.h"
@@ -104,8 +105,16 @@ public:
     [[nodiscard]] RectI32 get_visible_bounds() const;
 
     // The container's own minimum size (0 x 100 at first), compared as unsigned.
-    void set_min_width(std::int32_t width) { m_min_width = width; }
-    void set_min_height(std::int32_t height) { m_min_height = height; }
+    void set_min_width(std::int32_t width)
+    {
+        m_min_width = width;
+        m_mark.touch();
+    }
+    void set_min_height(std::int32_t height)
+    {
+        m_min_height = height;
+        m_mark.touch();
+    }
 
     [[nodiscard]] std::int32_t scroll_offset() const { return m_offset; }
     [[nodiscard]] std::int32_t max_offset() const;
@@ -119,6 +128,7 @@ public:
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
     [[nodiscard]] bool has_layout_changed() const override;
     void recompute_layout() override;
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
 
     // KeyboardHandlingObject: all to the content.
     [[nodiscard]] bool accepts_keyboard_focus() const override;
@@ -150,6 +160,8 @@ private:
     void update_scroll_bar();
     [[nodiscard]] std::uint32_t content_min_height() const;
     [[nodiscard]] RectI32 to_content(RectI32 visible) const;
+    // Links the content's mark under ours, in place of the old content's.
+    void link_contents();
 
     RectI32 m_bounds {};
     SharedWidget m_contents;
@@ -159,7 +171,10 @@ private:
     HostView m_view;
     std::int32_t m_offset = 0;
     bool m_scrollable = true;
-    bool m_layout_changed = true;
+    LayoutMark m_mark;
+    LayoutMarkLink m_contents_mark;
+    bool m_contents_linked = false;
+    bool m_contents_adopted = false;
     // The current press began on the bar: its drag and release stay with the bar.
     bool m_bar_pressed = false;
 };

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] SizeConstraints get_size_constraints() const override { return { .min_size = m_size }; }
     [[nodiscard]] bool has_layout_changed() const override { return false; }
     void recompute_layout() override {}
+    // Never set: a spacer's size is fixed.
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
     void draw(RectI32) const override {}
     void scale_factor_changed() override {}
     void font_changed() override {}
@@ -23,9 +25,11 @@ private:
     explicit SpacerWidget(SizeU32 size)
         : m_size(size)
     {
+        m_mark.clear();
     }
     RectI32 m_bounds;
     SizeU32 m_size;
+    LayoutMark m_mark;
 };
 
 } // namespace zqxp::xplane_ui::widgets

@@ -56,6 +56,28 @@ void TabContainer::add_shared(std::string_view label, SharedWidget content)
               .content = std::move(content) };
     m_tabs.push_back(std::move(tab));
     respace_tabs();
+    if (m_tabs.size() == 1)
+        link_selected_page();
+}
+
+void TabContainer::link_selected_page()
+{
+    if (m_page_mark)
+        m_mark.release(m_page_mark->mark, m_page_mark->linked);
+    LayoutMarkLink mark;
+    if (auto p = borrow_widget(page()))
+        mark = (*p)->layout_mark();
+    const bool linked = m_mark.adopt(mark);
+    m_page_mark = PageMark { std::move(mark), linked };
+}
+
+void TabContainer::select(std::size_t index)
+{
+    if (index != m_selected) {
+        m_selected = index;
+        link_selected_page();
+    }
+    m_mark.set();
 }
 
 void TabContainer::set_tab_label(std::size_t index, std::string_view label)
@@ -66,7 +88,7 @@ void TabContainer::set_tab_label(std::size_t index, std::string_view label)
     font::with_font(font::FontSize::Main, [&](const font::ZQXPFont& f) { f.render_string_update(label, tab.label_string); });
     tab.label = label;
     respace_tabs();
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 void TabContainer::respace_tabs()
@@ -80,6 +102,7 @@ void TabContainer::respace_tabs()
         m_tabs[i].start_x = spans[i].start_x;
         m_tabs[i].end_x = spans[i].end_x;
     }
+    m_mark.touch(); // the strip's width is part of the minimum
 }
 
 void TabContainer::render_labels()
@@ -139,8 +162,10 @@ SizeConstraints TabContainer::get_size_constraints() const
 
 bool TabContainer::has_layout_changed() const
 {
-    if (m_layout_changed)
+    if (m_mark.is_set())
         return true;
+    if (m_mark.covers())
+        return false;
     if (m_tabs.empty())
         return false;
     auto p = borrow_widget(page());
@@ -158,7 +183,7 @@ void TabContainer::recompute_layout()
     m_separator.update({ left, strip_bottom + 2, right, strip_bottom });
     const Tab& tab = m_tabs[m_selected];
     m_band.update({ left + float(tab.start_x), strip_bottom + 5, left + float(tab.end_x), strip_bottom });
-    m_layout_changed = false;
+    m_mark.clear();
 }
 
 // ---- keyboard ------------------------------------------------------------------------------
@@ -322,8 +347,7 @@ UIHandlerResponse TabContainer::left_click(std::int32_t x, std::int32_t y, Mouse
         if (i != m_selected)
             if (auto old = borrow_widget_mut(page()); old && (*old)->has_keyboard_focus())
                 (*old)->remove_keyboard_focus(); // its keys would reach no one, hidden
-        m_selected = i;
-        m_layout_changed = true;
+        select(i);
         // Give the new page its rectangle at once where it fits; the layout pass that
         // follows the click sets it exactly.
         const RectI32 fit { m_bounds.left,

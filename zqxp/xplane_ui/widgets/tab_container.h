@@ -96,6 +96,7 @@ public:
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
     [[nodiscard]] bool has_layout_changed() const override;
     void recompute_layout() override;
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
 
     // KeyboardHandlingObject: the selected page's. A focus walk goes through the page's own
     // widgets in its order (the strip takes no focus), then on past the container; a page
@@ -139,6 +140,10 @@ private:
     [[nodiscard]] bool in_content_area(std::int32_t x, std::int32_t y) const;
     // A page's click answer: an action goes on to the window, anything else is Handled.
     static UIHandlerResponse page_answer(UIHandlerResponse response);
+    // Selects the tab and marks the layout changed; its page's mark replaces the old page's
+    // under ours.
+    void select(std::size_t index);
+    void link_selected_page();
 
     std::optional<std::size_t> m_cursor_tab;
     std::vector<Tab> m_tabs;
@@ -146,7 +151,13 @@ private:
     std::size_t m_selected = 0;
     draw_basic::DrawRect m_band;
     draw_basic::DrawRect m_separator;
-    bool m_layout_changed = true;
+    LayoutMark m_mark;
+    // The selected page's mark, as linked under ours (`linked`: adopt's answer).
+    struct PageMark {
+        LayoutMarkLink mark;
+        bool linked = false;
+    };
+    std::optional<PageMark> m_page_mark;
     // The current press of each button began on the page.
     bool m_left_press_on_page = false;
     bool m_right_press_on_page = false;

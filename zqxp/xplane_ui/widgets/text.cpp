@@ -18,7 +18,7 @@ void TextWidget::set_text(std::string_view text)
 {
     if (text == m_text)
         return;
-    m_layout_changed = true;
+    m_mark.set();
     m_text = text;
     render_text();
 }
@@ -27,7 +27,7 @@ void TextWidget::set_font_size(font::FontSize size)
 {
     if (size == m_font_size)
         return;
-    m_layout_changed = true;
+    m_mark.set();
     m_font_size = size;
     render_text();
 }
@@ -40,7 +40,7 @@ void TextWidget::render_text()
 void TextWidget::set_min_size(std::optional<SizeU32> min_size)
 {
     m_min_size = min_size;
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 SizeConstraints TextWidget::get_size_constraints() const
@@ -58,13 +58,13 @@ void TextWidget::draw(RectI32) const
 void TextWidget::scale_factor_changed()
 {
     render_text();
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 void TextWidget::font_changed()
 {
     render_text();
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 void TextWidget::describe(WidgetDescription& out) const

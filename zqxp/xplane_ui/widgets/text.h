@@ -46,8 +46,9 @@ public:
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
     void describe(WidgetDescription& out) const override;
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
-    [[nodiscard]] bool has_layout_changed() const override { return m_layout_changed; }
-    void recompute_layout() override { m_layout_changed = false; }
+    [[nodiscard]] bool has_layout_changed() const override { return m_mark.is_set(); }
+    void recompute_layout() override { m_mark.clear(); }
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
     void draw(RectI32 visible) const override;
     void scale_factor_changed() override;
     void font_changed() override;
@@ -60,7 +61,7 @@ private:
     RectI32 m_bounds;
     std::optional<SizeU32> m_min_size;
     ChromeColor m_color { 1.0f, 1.0f, 1.0f };
-    bool m_layout_changed = true;
+    LayoutMark m_mark;
     font::FontSize m_font_size = font::FontSize::Main;
 };
 

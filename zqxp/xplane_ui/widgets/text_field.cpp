@@ -121,6 +121,7 @@ TextFieldWidget::TextFieldWidget(clipboard::SharedClipboard clipboard)
         m_placeholder_string = f.render_default();
         m_contents_string = f.render_default();
     });
+    m_mark.clear(); // nothing to lay out until its container places it
     if (auto view = HostView::find())
         m_view = *view;
     else
@@ -133,6 +134,7 @@ void TextFieldWidget::set_placeholder(std::string_view text)
 {
     m_placeholder = text;
     render_placeholder();
+    m_mark.touch();
 }
 
 void TextFieldWidget::set_contents(std::string_view text)
@@ -208,7 +210,7 @@ SizeConstraints TextFieldWidget::get_size_constraints() const
 void TextFieldWidget::recompute_layout()
 {
     update_draw();
-    m_layout_changed = false;
+    m_mark.clear();
 }
 
 void TextFieldWidget::keep_caret_in_view()
@@ -278,7 +280,7 @@ void TextFieldWidget::fonts_changed()
     render_placeholder();
     // The glyphs moved: the caret and the selection go with them at the layout pass.
     place_carets();
-    m_layout_changed = true;
+    m_mark.set();
 }
 
 void TextFieldWidget::render_contents()

@@ -135,7 +135,8 @@ public:
     TextFieldWidget& operator=(TextFieldWidget&&) noexcept = default;
 
     // The hint shown while the field is empty and unfocused. Set it before the first layout:
-    // it decides the field's size but marks nothing.
+    // it decides the field's size but marks nothing (the containers above learn that the size
+    // changed through the mark's version).
     void set_placeholder(std::string_view text);
     // Replaces the text; caret, selection and anchor go to 0 (their geometry follows at the
     // next caret move).
@@ -153,7 +154,11 @@ public:
     void set_editable(bool editable) { m_editable = editable; }
     // While focused, an invalid field is drawn on the error background.
     void set_invalid(bool invalid) { m_invalid = invalid; }
-    void set_min_size(SizeU32 min_size) { m_min_size = min_size; }
+    void set_min_size(SizeU32 min_size)
+    {
+        m_min_size = min_size;
+        m_mark.touch();
+    }
     // The blink's clock; the host's elapsed time unless a test sets another.
     void set_clock(Clock clock) { m_clock = std::move(clock); }
 
@@ -181,8 +186,9 @@ public:
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
     void describe(WidgetDescription& out) const override;
     [[nodiscard]] SizeConstraints get_size_constraints() const override;
-    [[nodiscard]] bool has_layout_changed() const override { return m_layout_changed; }
+    [[nodiscard]] bool has_layout_changed() const override { return m_mark.is_set(); }
     void recompute_layout() override;
+    [[nodiscard]] LayoutMarkLink layout_mark() const override { return m_mark.link(); }
 
     [[nodiscard]] bool accepts_keyboard_focus() const override { return m_editable; }
     void give_keyboard_focus() override { m_focused = true; }
@@ -255,7 +261,7 @@ private:
     bool m_caret_at_start = false;
     std::optional<HostView> m_view; // none: drawn unclipped
     float m_blink_start = 0;
-    bool m_layout_changed = false;
+    LayoutMark m_mark;
     bool m_editable = true;
     bool m_invalid = true;
     bool m_focused = false;
