@@ -561,8 +561,8 @@ std::optional<zqxp::xplane_ui::RectI32> simulator_rect(const zqxp::xplane_ui::FS
     return in_sim ? std::optional(in_sim->rect) : std::nullopt;
 }
 
-} // namespace
-
+// The watch window's place as the preferences keep it: its rectangle while it sits in the
+// simulator window, none while it is popped out or in VR.
 prefs::QVXWatchWindowPrefs watch_window_place(const zqxp::xplane_ui::FSWindow& window)
 {
     prefs::QVXWatchWindowPrefs place;
@@ -570,6 +570,8 @@ prefs::QVXWatchWindowPrefs watch_window_place(const zqxp::xplane_ui::FSWindow& w
         place.window = prefs::QVXWatchWindowPosition { r->left, r->top, r->right, r->bottom };
     return place;
 }
+
+} // namespace
 
 void QVXPlugin::save_window_places() const
 {

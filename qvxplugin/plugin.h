@@ -150,10 +150,6 @@ struct PrefsAtStart {
 };
 [[nodiscard]] PrefsAtStart load_prefs_for_start(const std::filesystem::path& path);
 
-// The watch window's place as the preferences keep it: its rectangle while it sits in the
-// simulator window, none while it is popped out or in VR.
-[[nodiscard]] prefs::QVXWatchWindowPrefs watch_window_place(const zqxp::xplane_ui::FSWindow& window);
-
 class QVXPlugin {
 public:
     // What start-up built before the object (steps 1 to 14).
