@@ -329,7 +329,7 @@ support::Result<void> DatarefWindow::build(const Shared<QVXPlugin>& plugin)
             for (std::size_t i = 0; i < n; ++i) {
                 auto field = DatarefEditField::create_with_clipboard(m_record, i, m_catalogue, m_clipboard);
                 auto row = container(FlexDirection::Row, 10.0f, JustifyContent::SpaceBetween, AlignItems::Center);
-                row.add(TextWidget::create_with_text(index_label(i)), PLAIN);
+                row.add(TextWidget::create_with_text(index_label(i), TextWidget::Rendering::WhenDrawn), PLAIN);
                 row.add_shared(field, FILLER);
                 (*v)->add(std::move(row), STRETCH);
                 fields.push_back(std::move(field));

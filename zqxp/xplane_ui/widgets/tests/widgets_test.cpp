@@ -108,6 +108,31 @@ TEST_F(Widgets, TextRendersOnlyWhenItsTextOrSizeChanges)
     EXPECT_THAT(gl.calls(), IsEmpty());
 }
 
+// A text rendered when drawn: sized as one rendered at once, with no buffer until it is drawn,
+// and the same string then; a new text or font is measured again and rendered at the next draw.
+TEST_F(Widgets, TextRenderedWhenDrawnTouchesOpenGlOnlyThen)
+{
+    const TextWidget at_once = TextWidget::create_with_text("999:");
+    const std::size_t buffers = gl.live_buffers().size();
+    gl.clear_calls();
+    TextWidget late = TextWidget::create_with_text("999:", TextWidget::Rendering::WhenDrawn);
+    EXPECT_EQ(late.get_size_constraints(), at_once.get_size_constraints());
+    EXPECT_THAT(gl.calls(), IsEmpty());
+    EXPECT_EQ(gl.live_buffers().size(), buffers);
+
+    late.set_bounds({ 10, 50, 110, 30 });
+    late.draw({ 10, 50, 110, 30 });
+    EXPECT_EQ(drawn_at(), std::pair(10.0f, 50.0f));
+    EXPECT_EQ(late.font_string().vertex_count(), at_once.font_string().vertex_count());
+
+    late.set_text("1000:");
+    late.set_font_size(font::FontSize::Large);
+    TextWidget large = TextWidget::create_with_text("1000:");
+    large.set_font_size(font::FontSize::Large);
+    EXPECT_EQ(late.get_size_constraints(), large.get_size_constraints());
+    EXPECT_EQ(late.font_string().vertex_count(), large.font_string().vertex_count());
+}
+
 // Presses, drags and releases per kind: the state after each event and what the answer does.
 TEST_F(Widgets, ButtonClicksFollowTheirKind)
 {
