@@ -4,6 +4,7 @@
 #include "qvxplugin/ui/command_log_window/window.h"
 #include "qvxplugin/ui/command_window.h"
 #include "qvxplugin/ui/dataref_window.h"
+#include "qvxplugin/ui/search_window/window.h"
 #include "qvxplugin/ui/watch_window/window.h"
 #include "qvxscan/plan/initial.h"
 #include "support/barrier.h"
@@ -251,6 +252,10 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
         (*object)->set_flight_loop(std::move(loop));
     }
 
+    // 19. The saved search windows.
+    QVX_TRACE("Plugin init: windows");
+    (*plugin.try_borrow())->reopen_search_windows();
+
     // 20. The command log window the last run left open, at its place.
     reopen_command_log_window(plugin);
 
@@ -307,7 +312,8 @@ QVXPlugin::QVXPlugin(Parts parts)
     , refs(std::move(parts.refs))
     , scanner(std::move(parts.scanner))
     , windows(support::Shared<std::vector<WindowRef>>::make())
-    , search_windows(support::Shared<std::vector<WindowRef>>::make())
+    , search_windows(support::Shared<std::vector<SearchWindowRef>>::make())
+    , unopened_search_windows(support::Shared<std::vector<prefs::QVXWindowPref>>::make())
     , ref_windows(support::Shared<std::vector<std::pair<support::Shared<search::RefRecord>, WindowRef>>>::make())
     , plugin_watcher(support::Shared<std::optional<FileWatcher>>::make(std::move(parts.plugin_watcher)))
     , plugin_events(support::Shared<WatchReceiver>::make(std::move(parts.plugin_events)))
@@ -365,6 +371,19 @@ QVXPlugin::~QVXPlugin()
 {
     if (save_on_release) {
         QVX_TRACE("Plugin saving windows");
+        support::behind_barrier("saving the search windows", [&] {
+            std::vector<prefs::QVXWindowPref> saved;
+            for (const auto& window : live_search_windows()) {
+                if (auto w = window.try_borrow())
+                    saved.push_back((*w)->saved_state());
+                else
+                    QVX_ERROR("Search window busy at stop; its state is not saved");
+            }
+            if (auto unopened = unopened_search_windows.try_borrow())
+                saved.insert(saved.end(), (*unopened)->begin(), (*unopened)->end());
+            if (auto settings = prefs.try_borrow_mut())
+                (*settings)->windows = std::move(saved);
+        });
         support::behind_barrier("saving the window places", [&] { save_window_places(); });
         support::behind_barrier("saving the preferences", [&] {
             QVX_TRACE("Plugin saving preferences file");
@@ -423,6 +442,44 @@ void QVXPlugin::close_windows() const
             (*top)->close();
         else
             QVX_ERROR("Window busy at stop; it stays open");
+    }
+}
+
+Result<void> QVXPlugin::open_search_window(const std::optional<prefs::QVXWindowPref>& saved) const
+{
+    auto self = self_ref.lock();
+    if (!self)
+        return std::unexpected(support::Error("the plug-in is stopping"));
+    auto window = QVX_TRY(ui::search_window::SearchWindow::create(*refs, *self, saved));
+    if (auto list = windows.try_borrow_mut())
+        (*list)->push_back(support::Shared<zqxp::xplane_ui::FSWindow>(window).downgrade());
+    if (auto list = search_windows.try_borrow_mut())
+        (*list)->push_back(window.downgrade());
+    return {};
+}
+
+std::vector<support::Shared<ui::search_window::SearchWindow>> QVXPlugin::live_search_windows() const
+{
+    std::vector<support::Shared<ui::search_window::SearchWindow>> live;
+    if (auto list = search_windows.try_borrow())
+        for (const auto& weak : **list)
+            if (auto window = weak.lock())
+                live.push_back(std::move(*window));
+    return live;
+}
+
+void QVXPlugin::reopen_search_windows() const
+{
+    std::vector<prefs::QVXWindowPref> saved;
+    if (auto settings = prefs.try_borrow())
+        saved = (*settings)->windows;
+    for (auto window = saved.begin(); window != saved.end(); ++window) {
+        if (auto opened = open_search_window(*window); !opened) {
+            QVX_ERROR("Error opening window: {}", opened.error().full());
+            if (auto unopened = unopened_search_windows.try_borrow_mut())
+                (*unopened)->assign(window, saved.end());
+            return;
+        }
     }
 }
 
@@ -987,7 +1044,7 @@ void QVXPlugin::step_forget_closed() const
     if (auto list = windows.try_borrow_mut())
         std::erase_if(**list, [](const WindowRef& w) { return w.expired(); });
     if (auto list = search_windows.try_borrow_mut())
-        std::erase_if(**list, [](const WindowRef& w) { return w.expired(); });
+        std::erase_if(**list, [](const SearchWindowRef& w) { return w.expired(); });
     if (auto list = ref_windows.try_borrow_mut())
         std::erase_if(**list, [](const auto& entry) { return entry.second.expired(); });
 }

@@ -55,6 +55,9 @@ class WatchWindow;
 namespace qvxplugin::ui::command_log_window {
 class CommandLogWindow;
 }
+namespace qvxplugin::ui::search_window {
+class SearchWindow;
+}
 
 namespace qvxplugin {
 
@@ -99,6 +102,7 @@ using FlightLoop = xplm_zq::xplm::processing::FlightLoop<support::Weak<QVXPlugin
 using WindowRef = support::Weak<zqxp::xplane_ui::FSWindow>;
 using WatchWindowRef = support::Weak<ui::watch_window::WatchWindow>;
 using CommandLogWindowRef = support::Weak<ui::command_log_window::CommandLogWindow>;
+using SearchWindowRef = support::Weak<ui::search_window::SearchWindow>;
 
 // The plain values the loop and the messages change.
 struct PluginFlags {
@@ -205,6 +209,16 @@ public:
     // ---- Windows
     // Opens one more About window (each call another); a failure is logged.
     void open_about_window() const;
+    // Opens one more search window (there is no limit), restored from `saved` when given; the
+    // window's error otherwise.
+    [[nodiscard]] support::Result<void> open_search_window(const std::optional<prefs::QVXWindowPref>& saved) const;
+    // The search windows still alive, in opening order.
+    [[nodiscard]] std::vector<support::Shared<ui::search_window::SearchWindow>> live_search_windows() const;
+    // Start-up: the saved search windows in order, until the first that cannot be opened
+    // ("Error opening window: " and the error). That one and those after it are kept and
+    // saved again after the open windows at stop, so a run that could not show them (no X
+    // display for their clipboard) does not lose them.
+    void reopen_search_windows() const;
     // The windows of `windows` still alive, in opening order.
     [[nodiscard]] std::vector<support::Shared<zqxp::xplane_ui::FSWindow>> live_windows() const;
     // Opens the record's dataref or command window. When one of the record or of its name is
@@ -278,7 +292,8 @@ private:
     std::optional<support::Shared<search::RefRecords>> refs;
     std::optional<support::Shared<ThreadedScanner>> scanner;
     support::Shared<std::vector<WindowRef>> windows;
-    support::Shared<std::vector<WindowRef>> search_windows;
+    support::Shared<std::vector<SearchWindowRef>> search_windows;
+    support::Shared<std::vector<prefs::QVXWindowPref>> unopened_search_windows;
     support::Shared<std::vector<std::pair<support::Shared<search::RefRecord>, WindowRef>>> ref_windows;
     support::Shared<std::optional<FileWatcher>> plugin_watcher;
     support::Shared<WatchReceiver> plugin_events;

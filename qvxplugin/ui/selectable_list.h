@@ -210,7 +210,15 @@ public:
         m_layout_dirty = true;
     }
     [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
-    void describe(zqxp::xplane_ui::WidgetDescription& out) const override { out.kind = "list"; }
+    // "list", with the items of the last visible band as children when they are widgets.
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override
+    {
+        out.kind = "list";
+        if constexpr (std::derived_from<Item, zqxp::xplane_ui::Widget>)
+            for_each_visible(m_last_visible, [&](const ItemRef& item, const RectI32&) {
+                out.children.push_back(zqxp::xplane_ui::SharedWidget(item));
+            });
+    }
     [[nodiscard]] zqxp::xplane_ui::SizeConstraints get_size_constraints() const override
     {
         if (m_items.empty())
@@ -343,6 +351,7 @@ public:
 
     void update(RectI32 visible) override
     {
+        m_last_visible = visible;
         for_each_visible(visible, [](const ItemRef& item, const RectI32&) {
             if (auto i = item.try_borrow_mut())
                 (*i)->update();
@@ -446,6 +455,7 @@ private:
     zqxp::xplane_ui::draw_basic::DrawRect m_background;
     zqxp::xplane_ui::draw_basic::DrawRect m_highlight;
     RectF32 m_highlight_rect {};
+    RectI32 m_last_visible {}; // the band of the last update
     // The minimum size, known until the items change.
     mutable std::optional<zqxp::xplane_ui::SizeU32> m_min_size;
     bool m_layout_dirty = true;

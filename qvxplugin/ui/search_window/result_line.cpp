@@ -120,6 +120,13 @@ void ResultLine::draw_with_background(RectI32, zqxp::xplane_ui::ChromeColor) con
                         static_cast<float>(m_bounds.top));
 }
 
+void ResultLine::describe(zqxp::xplane_ui::WidgetDescription& out) const
+{
+    out.kind = "result line";
+    out.text = search::record_name(m_record);
+    out.color = colour();
+}
+
 void ResultLine::recompute_layout()
 {
     const float height = with_font(FontSize::Small, [](const zqxp::font::ZQXPFont& f) { return f.single_line_height(); });

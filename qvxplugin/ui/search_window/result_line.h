@@ -28,7 +28,7 @@
 #include "zqxp/clipboard/clipboard.h"
 #include "zqxp/font/font_string.h"
 #include "zqxp/xplane_ui/style.h"
-#include "zqxp/xplane_ui/widget.h"
+#include "zqxp/xplane_ui/widgets/leaf.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,7 +46,8 @@ using zqxp::xplane_ui::UIHandlerResponse;
 // none for a deprecated name.
 [[nodiscard]] std::optional<search::Instant> line_stamp(const search::RefRecord& record);
 
-class ResultLine {
+// A widget too, so that the window's widget tree shows the visible lines by name.
+class ResultLine final : public zqxp::xplane_ui::widgets::LeafWidget {
 public:
     ResultLine(support::Shared<search::RefRecord> record, support::Weak<QVXPlugin> plugin,
                zqxp::clipboard::SharedClipboard clipboard);
@@ -60,16 +61,21 @@ public:
     void update();
     // Both arguments are unused: the line draws its texts at its bounds.
     void draw_with_background(RectI32 clip, zqxp::xplane_ui::ChromeColor background) const;
-    void recompute_layout();
-    [[nodiscard]] zqxp::xplane_ui::SizeConstraints get_size_constraints() const { return { m_min_size }; }
-    [[nodiscard]] bool has_layout_changed() const { return m_layout_dirty; }
-    void set_bounds(RectI32 bounds) { m_bounds = bounds; }
-    [[nodiscard]] RectI32 get_bounds() const { return m_bounds; }
-    void scale_factor_changed();
-    void font_changed();
-    UIHandlerResponse key_press(char32_t character, int key_flags, std::uint8_t virtual_key);
+    void recompute_layout() override;
+    [[nodiscard]] zqxp::xplane_ui::SizeConstraints get_size_constraints() const override { return { m_min_size }; }
+    [[nodiscard]] bool has_layout_changed() const override { return m_layout_dirty; }
+    void set_bounds(RectI32 bounds) override { m_bounds = bounds; }
+    [[nodiscard]] RectI32 get_bounds() const override { return m_bounds; }
+    void scale_factor_changed() override;
+    void font_changed() override;
+    UIHandlerResponse key_press(char32_t character, int key_flags, std::uint8_t virtual_key) override;
     // Ends a command this line holds.
     void release_held();
+
+    // ---- As a widget
+    void update(RectI32) override { update(); }
+    void draw(RectI32 visible) const override { draw_with_background(visible, {}); }
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override;
 
     // ---- What tests read
     [[nodiscard]] const std::optional<zqxp::font::ZQXPFontString>& name_string() const { return m_name; }

@@ -124,6 +124,12 @@ public:
         draw_button_face(m_shadow, m_face, nullptr, face_color(get_chrome_colors()),
                          m_states[m_selected].label_string, m_bounds);
     }
+    void describe(WidgetDescription& out) const override
+    {
+        out.kind = "button";
+        out.text = m_states[m_selected].label;
+        out.color = face_color(get_chrome_colors());
+    }
     void scale_factor_changed() override { rerender_labels(); }
     void font_changed() override
     {
