@@ -3,12 +3,10 @@
 #include "qvxplugin/l10n/language.h"
 #include "qvxplugin/l10n/qvx.h"
 #include "qvxplugin/plugin.h"
-#include "algo/sorted_set_difference.h"
 #include "support/log.h"
 
 #include <algorithm>
 #include <functional>
-#include <unordered_set>
 
 namespace qvxplugin::ui::search_window {
 namespace {
@@ -329,40 +327,48 @@ void SearchWindow::merge_results()
     if (!list)
         return;
     auto& lines = (*list)->items();
-    auto [to_add, to_remove] = algo::sorted_set_difference<Shared<RefRecord>, Shared<ResultLine>>(
-        std::span((*results)->results()), std::span<const Shared<ResultLine>>(lines),
-        [](const Shared<ResultLine>& line) { return (*line.try_borrow())->record(); }, compare_records);
-
-    if (!to_remove.empty()) {
-        std::unordered_set<const void*> gone;
-        gone.reserve(to_remove.size());
-        for (const auto& record : to_remove)
-            gone.insert(record.identity());
-        auto goes = [&](const Shared<ResultLine>& line) {
-            const auto l = line.try_borrow();
-            return l && gone.contains((*l)->record().identity());
-        };
+    // One walk over the results and the lines, both in catalogue order: a line whose record
+    // is the result's stays (a handle compare, no names read), a result before the line is a
+    // new line, a line before the result is gone. The lines that stay keep what they
+    // rendered.
+    const auto& records = (*results)->results();
+    std::vector<Shared<ResultLine>> merged;
+    merged.reserve(records.size());
+    bool changed = false;
+    std::size_t i = 0, j = 0;
+    auto drop = [&](Shared<ResultLine>& line) {
         // The response is dropped: the bar stays until the user's next selection.
-        if (const auto& selected = (*list)->selection(); selected && goes(*selected))
+        if (const auto& selected = (*list)->selection(); selected && selected->same_as(line))
             (void)(*list)->remove_selection();
-        std::erase_if(lines, goes);
-        (*list)->items_changed();
+        changed = true;
+    };
+    while (i < records.size() || j < lines.size()) {
+        if (j == lines.size()) {
+            merged.push_back(Shared<ResultLine>::make(records[i++], m_plugin, m_clipboard));
+            changed = true;
+            continue;
+        }
+        if (i == records.size()) {
+            drop(lines[j++]);
+            continue;
+        }
+        const int order = [&] {
+            const auto line = lines[j].try_borrow();
+            return line ? compare_records(records[i], (*line)->record()) : 1;
+        }();
+        if (order == 0) {
+            merged.push_back(std::move(lines[j++]));
+            ++i;
+        } else if (order < 0) {
+            merged.push_back(Shared<ResultLine>::make(records[i++], m_plugin, m_clipboard));
+            changed = true;
+        } else {
+            drop(lines[j++]);
+        }
     }
-    if (!to_add.empty()) {
-        std::vector<Shared<ResultLine>> added;
-        added.reserve(to_add.size());
-        for (auto& record : to_add)
-            added.push_back(Shared<ResultLine>::make(std::move(record), m_plugin, m_clipboard));
-        std::vector<Shared<ResultLine>> merged;
-        merged.reserve(lines.size() + added.size());
-        std::merge(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()),
-                   std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-                   std::back_inserter(merged), [](const Shared<ResultLine>& a, const Shared<ResultLine>& b) {
-                       return compare_records((*a.try_borrow())->record(), (*b.try_borrow())->record()) < 0;
-                   });
-        lines = std::move(merged);
+    lines = std::move(merged);
+    if (changed)
         (*list)->items_changed();
-    }
     list.reset();
     scroll_selection_into_view();
     m_merged_stamp = stamp;

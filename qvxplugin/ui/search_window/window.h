@@ -8,9 +8,9 @@
 // Each window has its own search and its own live result set, which the catalogue keeps
 // current (`RefRecords::track_search`). Every frame `update_search` turns a change of the
 // text or a filter into a new result set (and the title, which counts its records then and
-// only then), and merges result changes into the lines: the sorted difference of the results
-// and the lines gives what to add and what to take away, the new lines are merged in sorted,
-// and the lines that stay keep what they rendered. Lines and results are matched by record,
+// only then), and merges result changes into the lines in one walk over both (they are in
+// the same order): new records become lines in their places, lines whose records left go,
+// and the lines that stay keep what they rendered; nothing is sorted again. Lines and results are matched by record,
 // not by name: when the catalogue replaces a record (loading the deprecated datarefs) or the
 // type filter brings a command where a dataref of the same name was, the old line goes and a
 // line of the new record comes.
