@@ -259,6 +259,43 @@ TEST_F(SearchHost, TheUsersWay)
     EXPECT_TRUE(titled("Quorvex watch (1)"));
 }
 
+// Space held on a command's line, as the desktop repeats the key: the host sees one Begin,
+// its continues while held, and one End at the key's release, or when the list loses the
+// focus while the key is still down.
+TEST_F(SearchHost, SpaceHeldOnACommandLineBeginsItOnceAndEndsItOnce)
+{
+    QVXWindowPref window;
+    window.search_term = "sim/operation/pause_toggle";
+    window.datarefs_commands = qvxplugin::search::CommandDatarefFilterType::Command;
+    start(one_window(window));
+    std::array<int, 3> phases {};
+    host->set_xplane_command_handler("sim/operation/pause_toggle", [&](XPLMCommandPhase phase) {
+        ++phases[static_cast<std::size_t>(phase)];
+        return 1;
+    });
+    auto line = widget("result line", "sim/operation/pause_toggle");
+    ASSERT_TRUE(line) << dump();
+    display::click((line->left + line->right) / 2, (line->top + line->bottom) / 2);
+
+    display::hold_key(' ', 0x20);
+    host->run_frames(60); // a second: the key repeats some 15 times
+    EXPECT_EQ(phases[0], 1) << "one Begin however often the key repeats";
+    EXPECT_GT(phases[1], 0) << "continued while held";
+    EXPECT_EQ(phases[2], 0);
+    display::release_key();
+    host->run_frames(1);
+    EXPECT_EQ(phases[2], 1);
+
+    display::hold_key(' ', 0x20);
+    host->run_frames(40);
+    click_search_field(); // the list loses the focus, the key still down
+    EXPECT_EQ(phases[0], 2);
+    EXPECT_EQ(phases[2], 2) << "ended when the list let go of the focus";
+    display::release_key();
+    host->run_frames(1);
+    EXPECT_EQ(phases[2], 2) << "the late key up goes to the field";
+}
+
 TEST_F(SearchHost, KeyboardOnlyFiltersControlNAndControlW)
 {
     start(one_window());
