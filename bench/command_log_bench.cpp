@@ -14,8 +14,8 @@
 //   2 times the short one's.
 // - WholeFrame: the plug-in object's frame (`QVXPlugin::every_frame`, the flight loop's body:
 //   the values refreshed at 10 Hz, the live searches, every window's update), then the
-//   host's frame that draws the windows, each timed: a dataref window, a command window,
-//   the watch window over 10 records and the command log over as many actions as the
+//   host's frame that draws the windows, each timed: a search window listing every record,
+//   a dataref window, a command window, the watch window over 10 records and the command log over as many actions as the
 //   host has synthetic datarefs, with 100 and with M (100,000 by default) of them, which
 //   the object takes in (with the few dozen others of the host) before the frames are timed. `flight_loop_us` is the mean
 //   flight-loop time, `max_flight_loop_us` the longest, `host_frame_us` the mean host frame
@@ -195,10 +195,10 @@ void command_log_frame(benchmark::State& state)
     state.counters["rows"] = static_cast<double>((*(*setup->window.try_borrow())->history().try_borrow())->row_count());
 }
 
-// The plug-in object's frame with its windows open over a catalogue of the host's datarefs
-// (`records` synthetic ones beside the few dozen of DataRefs.txt and the fixtures), the
-// command log over as many actions, once the object has taken every host dataref and the
-// start-up scans in.
+// The plug-in object's frame with a window of each kind open over a catalogue of the host's
+// datarefs (`records` synthetic ones beside the few dozen of DataRefs.txt and the fixtures),
+// the command log over as many actions, once the object has taken every host dataref and
+// the start-up scans in.
 void whole_frame(benchmark::State& state)
 {
     const long records = state.range(0);
@@ -236,6 +236,10 @@ void whole_frame(benchmark::State& state)
             fail(opened.error().full());
         if (auto opened = object->open_command_log_window(); !opened)
             fail(opened.error().full());
+        // An empty search: every record of the catalogue is a result line. It needs the
+        // system clipboard, so an X display; without one the frame goes on without it.
+        if (auto opened = object->open_search_window(std::nullopt); !opened)
+            std::fprintf(stderr, "command_log_bench: no search window: %s\n", opened.error().full().c_str());
         for (std::size_t i = 0; i < 10; ++i)
             object->toggle_watch(datarefs[i]);
     }
@@ -243,8 +247,10 @@ void whole_frame(benchmark::State& state)
         (*plugin.try_borrow())->every_frame();
         HOST->run_frames(1);
     }
-    if ((*plugin.try_borrow())->live_windows().size() != 4)
+    const std::size_t open_windows = (*plugin.try_borrow())->live_windows().size();
+    if (open_windows < 4)
         fail("not every window is open");
+    state.counters["windows"] = static_cast<double>(open_windows);
 
     double flight_loop = 0, longest = 0, host_frame = 0;
     long frames = 0;
