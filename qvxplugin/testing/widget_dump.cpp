@@ -46,6 +46,11 @@ std::string escaped(std::string_view text)
     return out;
 }
 
+std::string color_text(const std::optional<std::array<float, 3>>& color)
+{
+    return color ? fmt::format("{:.3f} {:.3f} {:.3f}", (*color)[0], (*color)[1], (*color)[2]) : std::string("-");
+}
+
 std::string rect_text(RectI32 r) { return fmt::format("{} {} {} {}", r.left, r.top, r.right, r.bottom); }
 
 void dump(const SharedWidget& shared, int depth, std::string& out)
@@ -57,12 +62,11 @@ void dump(const SharedWidget& shared, int depth, std::string& out)
     (*widget)->describe(description);
     if (description.kind.empty())
         description.kind = class_name(**widget);
-    std::string color = "-";
-    if (description.color)
-        color = fmt::format("{:.3f} {:.3f} {:.3f}", (*description.color)[0], (*description.color)[1],
-                            (*description.color)[2]);
-    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", depth, description.kind, rect_text((*widget)->get_bounds()), color,
-                       (*widget)->has_keyboard_focus() ? 1 : 0, escaped(description.text));
+    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", depth, description.kind, rect_text((*widget)->get_bounds()),
+                       color_text(description.color), (*widget)->has_keyboard_focus() ? 1 : 0, escaped(description.text));
+    for (const auto& part : description.parts)
+        out += fmt::format("{}\t{}\t{}\t{}\t0\t{}\n", depth + 1, part.kind, rect_text(part.bounds), color_text(part.color),
+                           escaped(part.text));
     for (const auto& child : description.children)
         dump(child, depth + 1, out);
 }

@@ -9,7 +9,9 @@
 // The window's rectangle is its host window's (global boxels), the widgets' are in the host
 // window's coordinates. Depth 0 is the root. The colour is three numbers 0 to 1 with three
 // decimals, or "-"; focus is 1 when the widget or one inside it holds the keyboard focus;
-// the text has "\\", "\n" and "\t" escaped as two characters.
+// the text has "\\", "\n" and "\t" escaped as two characters. A part a widget draws itself,
+// not a widget of its own (a tab's label, a watch line's value), follows its widget one level
+// deeper, before the children, with focus 0.
 #pragma once
 
 #include "zqxp/xplane_ui/window.h"

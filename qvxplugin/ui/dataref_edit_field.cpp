@@ -275,6 +275,12 @@ void DatarefEditField::draw(RectI32 visible) const
         (*field)->draw(visible);
 }
 
+void DatarefEditField::describe(zqxp::xplane_ui::WidgetDescription& out) const
+{
+    // Named by its class; what it shows is its text field's.
+    out.children.push_back(m_text_field);
+}
+
 void DatarefEditField::scale_factor_changed()
 {
     if (auto field = m_text_field.try_borrow_mut())

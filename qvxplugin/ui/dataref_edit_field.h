@@ -101,6 +101,7 @@ public:
     void draw(RectI32 visible) const override;
     void scale_factor_changed() override;
     void font_changed() override;
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override;
     UIHandlerResponse left_click(std::int32_t x, std::int32_t y, MouseStatus status) override;
     UIHandlerResponse right_click(std::int32_t, std::int32_t, MouseStatus) override
     {

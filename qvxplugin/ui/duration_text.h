@@ -81,6 +81,7 @@ public:
     void recompute_layout() override { m_text.recompute_layout(); }
     [[nodiscard]] zqxp::xplane_ui::LayoutMarkLink layout_mark() const override { return m_text.layout_mark(); }
     void draw(RectI32 visible) const override { m_text.draw(visible); }
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override { m_text.describe(out); }
     void scale_factor_changed() override { m_text.scale_factor_changed(); }
     void font_changed() override { m_text.font_changed(); }
     // A Since text follows the clock; the others stay as they are.

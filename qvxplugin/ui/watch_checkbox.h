@@ -50,6 +50,7 @@ public:
     void recompute_layout() override { m_checkbox.recompute_layout(); }
     [[nodiscard]] zqxp::xplane_ui::LayoutMarkLink layout_mark() const override { return m_checkbox.layout_mark(); }
     void draw(RectI32 visible) const override { m_checkbox.draw(visible); }
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override { m_checkbox.describe(out); }
     void scale_factor_changed() override { m_checkbox.scale_factor_changed(); }
     void font_changed() override { m_checkbox.font_changed(); }
     UIHandlerResponse left_click(std::int32_t x, std::int32_t y, MouseStatus status) override

@@ -72,12 +72,22 @@ using SharedWidget = support::Shared<Widget>;
 using WeakWidget = support::Weak<Widget>;
 
 // What a widget shows, for tests that find widgets by what the user reads (a button by its
-// label) and check texts: its kind, its text or label, the colour of that text, and for a
-// container the children it lays out, in order. Fields left empty are not shown.
+// label) and check texts: its kind, its text or label, the colour of that text, for a
+// container the children it lays out, in order, and the parts it draws itself that are no
+// widgets (a tab's label, a column of a line), each with its own rectangle. Fields left
+// empty are not shown.
+struct WidgetPart {
+    std::string kind;
+    RectI32 bounds;
+    std::string text;
+    std::optional<std::array<float, 3>> color;
+};
+
 struct WidgetDescription {
     std::string kind; // "button", "text", …; empty: named by its class
     std::string text;
     std::optional<std::array<float, 3>> color;
+    std::vector<WidgetPart> parts;
     std::vector<SharedWidget> children;
 };
 

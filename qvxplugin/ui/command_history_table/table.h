@@ -86,6 +86,7 @@ public:
         return m_table.handle_cursor(x, y, inside);
     }
     void draw(RectI32 visible) const override { m_table.draw(visible); }
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override { m_table.describe(out); }
     void scale_factor_changed() override { m_table.scale_factor_changed(); }
     void font_changed() override { m_table.font_changed(); }
     UIHandlerResponse left_click(std::int32_t x, std::int32_t y, MouseStatus status) override

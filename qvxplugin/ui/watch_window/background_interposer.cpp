@@ -1,5 +1,7 @@
 #include "qvxplugin/ui/watch_window/background_interposer.h"
 
+#include <array>
+
 namespace qvxplugin::ui::watch_window {
 namespace {
 
@@ -151,6 +153,13 @@ bool InterposerWidget::scroll(std::int32_t x, std::int32_t y, std::int32_t click
     m_known.reset();
     auto inner = borrow_widget_mut(m_inner);
     return inner && (*inner)->scroll(x, y, clicks);
+}
+
+void InterposerWidget::describe(zqxp::xplane_ui::WidgetDescription& out) const
+{
+    out.kind = "panel";
+    out.color = std::array<float, 3> { m_colour[0], m_colour[1], m_colour[2] };
+    out.children.push_back(m_inner);
 }
 
 } // namespace qvxplugin::ui::watch_window

@@ -61,6 +61,8 @@ public:
     UIHandlerResponse right_click(std::int32_t x, std::int32_t y, MouseStatus status) override;
     void find_mouse_targets(std::int32_t x, std::int32_t y, std::vector<SharedWidget>& targets) override;
     bool scroll(std::int32_t x, std::int32_t y, std::int32_t clicks) override;
+    // The panel's colour, and the wrapped widget as the one child.
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override;
     // The window updates the wrapped widget's content itself.
     void update(RectI32) override {}
 

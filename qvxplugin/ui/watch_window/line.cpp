@@ -68,6 +68,7 @@ void WatchLine::render_text_value()
         return;
     const std::string text = search::RefRecord::get_display_string(**r, true, VALUE_MAX_WIDTH);
     with_font(FontSize::Small, [&](const zqxp::font::ZQXPFont& font) { font.render_string_update(text, m_value_string); });
+    m_value_text = text;
     ++m_value_renders;
 }
 
@@ -98,6 +99,20 @@ void WatchLine::draw(RectI32 visible) const
     const auto y = static_cast<float>(visible.top);
     m_value_string.render(colour, x, y);
     m_name_string.render(colour, x + static_cast<float>(VALUE_COLUMN), y);
+}
+
+void WatchLine::describe(zqxp::xplane_ui::WidgetDescription& out) const
+{
+    RefColor colour { 1.0f, 1.0f, 1.0f };
+    if (auto r = m_record.try_borrow())
+        colour = ref_color(**r, reduce_colours(m_plugin));
+    out.kind = "watch line";
+    out.text = search::record_name(m_record);
+    out.color = colour;
+    out.parts.push_back({ .kind = "value",
+                          .bounds = { m_bounds.left, m_bounds.top, m_bounds.left + VALUE_COLUMN, m_bounds.bottom },
+                          .text = m_value_text,
+                          .color = colour });
 }
 
 void WatchLine::scale_factor_changed()

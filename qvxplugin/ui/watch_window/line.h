@@ -13,6 +13,7 @@
 #include "zqxp/xplane_ui/widgets/leaf.h"
 
 #include <optional>
+#include <string>
 
 namespace qvxplugin {
 class QVXPlugin;
@@ -53,6 +54,9 @@ public:
     [[nodiscard]] bool has_layout_changed() const override { return false; }
     void recompute_layout() override {}
     void draw(RectI32 visible) const override;
+    // The name as the line's text, in the line's colour, and the value column as the part
+    // "value".
+    void describe(zqxp::xplane_ui::WidgetDescription& out) const override;
     void scale_factor_changed() override;
     void font_changed() override;
     UIHandlerResponse left_click(std::int32_t x, std::int32_t y, MouseStatus status) override;
@@ -61,6 +65,7 @@ public:
 private:
     zqxp::font::ZQXPFontString m_name_string;
     zqxp::font::ZQXPFontString m_value_string;
+    std::string m_value_text; // what m_value_string shows
     std::optional<search::Instant> m_value_stamp;
     support::Shared<search::RefRecord> m_record;
     support::Weak<QVXPlugin> m_plugin;

@@ -398,12 +398,22 @@ bool TabContainer::scroll(std::int32_t x, std::int32_t y, std::int32_t clicks)
 
 void TabContainer::describe(WidgetDescription& out) const
 {
-    // The selected tab: its label, and its content as the one child laid out.
+    // Every label where it is clicked ("selected tab" for the selected one), and the selected
+    // tab's content as the one child laid out.
     out.kind = "tabs";
-    if (m_selected < m_tabs.size()) {
-        out.text = m_tabs[m_selected].label;
-        out.children.push_back(m_tabs[m_selected].content);
+    const ChromeColors& palette = get_chrome_colors();
+    for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+        const Tab& tab = m_tabs[i];
+        const RectI32 span { saturate(std::int64_t { m_bounds.left } + tab.start_x), m_bounds.top,
+                             saturate(std::int64_t { m_bounds.left } + tab.end_x),
+                             saturate(std::int64_t { m_bounds.top } - ceil_to_u32(tab.label_string.height()) - 7) };
+        out.parts.push_back({ .kind = i == m_selected ? "selected tab" : "tab",
+                              .bounds = span,
+                              .text = tab.label,
+                              .color = palette[i == m_selected ? SELECTED_LABEL_COLOR : LABEL_COLOR] });
     }
+    if (m_selected < m_tabs.size())
+        out.children.push_back(m_tabs[m_selected].content);
 }
 
 } // namespace zqxp::xplane_ui::widgets

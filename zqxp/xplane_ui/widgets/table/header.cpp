@@ -136,6 +136,24 @@ void TableHeader::draw(RectI32) const
     m_separator.draw(palette[SEPARATOR_COLOR]);
 }
 
+void TableHeader::describe(WidgetDescription& out) const
+{
+    out.kind = "table header";
+    const ChromeColors& palette = get_chrome_colors();
+    auto held = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    std::int64_t x = m_bounds.left;
+    for (std::size_t i = 0; i < m_labels.size(); ++i) {
+        const std::int64_t width = i < m_widths.size() ? m_widths[i] : 0;
+        out.parts.push_back({ .kind = "column",
+                              .bounds = { held(x), m_bounds.top, held(x + width), m_bounds.bottom },
+                              .text = m_labels[i],
+                              .color = palette[HEADER_TEXT_COLOR] });
+        x += width + m_props->col_gap;
+    }
+}
+
 void TableHeader::scale_factor_changed()
 {
     m_layout_changed = true;

@@ -45,6 +45,8 @@ public:
     // Places the separator 2 pixels below the tallest label.
     void recompute_layout() override;
     void draw(RectI32 visible) const override;
+    // Each label as a part "column" over its column's width.
+    void describe(WidgetDescription& out) const override;
     void scale_factor_changed() override;
     void font_changed() override;
 

@@ -414,6 +414,22 @@ public:
                     (*c)->draw(visible);
         });
     }
+    // The empty text while there are no rows; else every row's cells, row after row, with
+    // the selected row's cells as the one part "selected row" (its rectangle).
+    void describe(WidgetDescription& out) const override
+    {
+        out.kind = "rows";
+        if (m_rows.empty()) {
+            if (m_empty)
+                out.children.push_back(*m_empty);
+            return;
+        }
+        if (m_selected && *m_selected < m_rows.size())
+            out.parts.push_back({ .kind = "selected row", .bounds = m_rows[*m_selected].row.get_bounds() });
+        for (const Entry& entry : m_rows)
+            for (const SharedWidget& cell : entry.row.cell_widgets())
+                out.children.push_back(cell);
+    }
     void scale_factor_changed() override
     {
         m_layout_changed = true;

@@ -216,6 +216,11 @@ public:
         if (auto c = m_container.try_borrow())
             (*c)->draw(visible);
     }
+    void describe(WidgetDescription& out) const override
+    {
+        out.kind = "table";
+        out.children.push_back(m_container);
+    }
     void scale_factor_changed() override
     {
         if (auto c = m_container.try_borrow_mut())
