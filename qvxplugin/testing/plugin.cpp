@@ -33,12 +33,32 @@ public:
             if (param)
                 dump_widgets(reinterpret_cast<const char*>(param));
             return;
+        case MSG_OPEN_REF_WINDOW:
+            if (param)
+                open_ref_window(reinterpret_cast<const char*>(param));
+            return;
         default:
             m_inner->custom_message(from, message, param);
         }
     }
 
 private:
+    void open_ref_window(std::string_view name) const
+    {
+        auto object = m_inner->plugin().try_borrow();
+        if (!object)
+            return;
+        std::optional<support::Shared<search::RefRecord>> record;
+        if (auto refs = (*object)->catalogue().try_borrow())
+            record = (*refs)->find(name);
+        if (!record) {
+            QVX_ERROR("No record named {} to open", name);
+            return;
+        }
+        if (auto opened = (*object)->open_ref_window(*record); !opened)
+            QVX_ERROR("Error opening ref window for {}: {}", name, opened.error().full());
+    }
+
     void dump_widgets(const char* path) const
     {
         std::string text;
