@@ -39,6 +39,9 @@ struct Config {
     // Monitors as the OS sees them, in OS pixels (boxels times pixels_per_boxel); same indices.
     std::vector<Rect> os_monitors { { 0, 800, 1280, 0 } };
     bool vr_enabled = false;
+    // What the desktop is cleared to before the windows are drawn, red, green, blue 0 to 1:
+    // the simulator's scene behind every window, so a test can see through a translucent one.
+    std::array<float, 3> scene_color { 0.0f, 0.0f, 0.0f };
     // Offscreen rendering through EGL; false runs without any OpenGL (no screenshots).
     bool opengl = true;
     // Where the desktop sits in the framebuffer, in pixels from its lower-left corner. A

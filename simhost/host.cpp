@@ -476,6 +476,17 @@ std::optional<std::string> Host::dataref_text(std::string_view name) const
     return number_text(XPLMGetDatai(ref));
 }
 
+std::optional<std::string> Host::dataref_bytes(std::string_view name) const
+{
+    XPLMDataRef ref = m_datarefs->find(name);
+    if (!ref || !(XPLMGetDataRefTypes(ref) & xplmType_Data))
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(std::max(XPLMGetDatab(ref, nullptr, 0, 0), 0)), '\0');
+    int n = XPLMGetDatab(ref, bytes.data(), 0, static_cast<int>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(bytes.size()))));
+    return bytes;
+}
+
 support::Result<void> Host::set_dataref(std::string_view name, std::string_view value)
 {
     XPLMDataRef ref = m_datarefs->find(name);

@@ -194,6 +194,9 @@ public:
     // and writes it. X-Plane may change its own read-only datarefs; a plug-in's dataref is
     // written through its accessor, only when writable.
     [[nodiscard]] support::Result<void> set_dataref(std::string_view name, std::string_view value);
+    // Every byte of a byte-data dataref as XPLMGetDatab reads it, zeros included; none for
+    // another type or an unknown name.
+    [[nodiscard]] std::optional<std::string> dataref_bytes(std::string_view name) const;
     // The simulator's own values, for the display side (view matrices, viewport, VR flag).
     bool set_sim_int(std::string_view name, int value);
     bool set_sim_float_array(std::string_view name, const std::vector<float>& values);

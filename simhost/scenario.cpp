@@ -2,6 +2,7 @@
 
 #include "simhost/display.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -98,6 +99,16 @@ bool values_match(std::string_view actual, std::string_view expected)
 
 std::unexpected<support::Error> fail(std::string text) { return std::unexpected(support::Error(std::move(text))); }
 
+std::string escaped_byte(unsigned char c)
+{
+    if (c == 0)
+        return "\\0";
+    if (c == '\\')
+        return "\\\\";
+    constexpr char HEX[] = "0123456789ABCDEF";
+    return std::string { '\\', 'x', HEX[c >> 4], HEX[c & 15] };
+}
+
 support::Result<std::vector<int>> integers(std::string_view rest, std::size_t min, std::size_t max,
                                            std::string_view usage)
 {
@@ -114,6 +125,26 @@ support::Result<std::vector<int>> integers(std::string_view rest, std::size_t mi
         out.push_back(static_cast<int>(*value));
     }
     return out;
+}
+
+// The virtual key a keyboard gives a character: letters their capital, digits their own
+// code, the punctuation that has a key of its own its XPLM_VK_ code (not its character code:
+// '.' is 0x2E, XPLM_VK_DELETE), every other character none.
+unsigned char virtual_key_of(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return c;
+    switch (c) {
+    case ' ': return 0x20;
+    case '=': return 0xB0;
+    case '-': return 0xB1;
+    case ',': return 0xB7;
+    case '/': return 0xB8;
+    case '.': return 0xB9;
+    default: return 0;
+    }
 }
 
 struct KeyStroke {
@@ -136,7 +167,7 @@ support::Result<KeyStroke> parse_key(std::string_view verb, std::string_view res
     static constexpr Named NAMED[] = {
         { "return", 13, 0x0D }, { "escape", 27, 0x1B }, { "tab", 9, 0x09 },   { "backspace", 8, 0x08 },
         { "space", ' ', 0x20 }, { "left", 28, 0x25 },   { "right", 29, 0x27 }, { "up", 30, 0x26 },
-        { "down", 31, 0x28 },
+        { "down", 31, 0x28 },   { "home", 0, 0x24 },   { "end", 0, 0x23 },    { "delete", 127, 0x2E },
     };
     for (const auto& named : NAMED)
         if (list[0] == named.name && list.size() == 1)
@@ -148,8 +179,7 @@ support::Result<KeyStroke> parse_key(std::string_view verb, std::string_view res
         key = static_cast<unsigned char>(*code);
     else
         return fail("not a key: " + std::string(list[0]));
-    // The virtual key of a letter or digit is its upper-case code.
-    unsigned char virtual_key = key >= 'a' && key <= 'z' ? static_cast<unsigned char>(key - 'a' + 'A') : key;
+    unsigned char virtual_key = list[0].size() == 1 ? virtual_key_of(key) : key;
     int flags = 0;
     for (std::size_t i = 1; i < list.size(); ++i) {
         if (list[i] == "shift")
@@ -177,6 +207,18 @@ support::Result<void> key_down_step(std::string_view rest)
 {
     const auto stroke = QVX_TRY(parse_key("key-down", rest));
     display::hold_key(stroke.key, stroke.virtual_key, stroke.flags);
+    return {};
+}
+
+// type <text>: the characters of the rest of the line, one keystroke each.
+support::Result<void> type_step(std::string_view text)
+{
+    if (text.empty())
+        return fail("usage: type <text>");
+    for (char c : text) {
+        auto key = static_cast<unsigned char>(c);
+        display::press_key(key, virtual_key_of(key), key >= 'A' && key <= 'Z' ? xplm_ShiftFlag : 0);
+    }
     return {};
 }
 
@@ -249,6 +291,26 @@ support::Result<void> message_step(Host& host, std::string_view rest)
     return {};
 }
 
+// The title of the live host window with this rectangle; of two with the same one, the
+// visible one, then the later one (the later is drawn above).
+std::string title_at(const DumpedWidget& widget)
+{
+    std::string title;
+    bool visible = false;
+    for (XPLMWindowID id : display::windows()) {
+        auto rect = display::window_geometry(id);
+        if (!rect || rect->left != widget.window_left || rect->top != widget.window_top
+            || rect->right != widget.window_right || rect->bottom != widget.window_bottom)
+            continue;
+        const bool shown = XPLMGetWindowIsVisible(id) != 0;
+        if (shown || !visible) {
+            title = display::window_title(id).value_or("");
+            visible = shown;
+        }
+    }
+    return title;
+}
+
 // Asks every enabled plug-in for its widget trees and reads what they wrote.
 support::Result<std::vector<DumpedWidget>> dumped_widgets(Host& host)
 {
@@ -262,36 +324,136 @@ support::Result<std::vector<DumpedWidget>> dumped_widgets(Host& host)
         return fail("no plug-in wrote its widgets (is the test variant of the plug-in loaded?)");
     std::stringstream dump;
     dump << in.rdbuf();
-    return parse_widget_dump(dump.str());
+    auto widgets = parse_widget_dump(dump.str());
+    for (auto& widget : widgets)
+        widget.window_title = title_at(widget);
+    return widgets;
 }
 
-support::Result<void> click_widget_step(Host& host, std::string_view label)
+// A widget step's words: an optional `in "<title prefix>"`, then the text.
+struct WidgetQuery {
+    std::optional<std::string> window;
+    std::string text;
+};
+
+support::Result<WidgetQuery> widget_query(std::string_view verb, std::string_view rest)
+{
+    const std::string usage = "usage: " + std::string(verb) + " [in \"<window title>\"] <text>";
+    WidgetQuery query;
+    if (rest.starts_with("in \"")) {
+        auto close = rest.find('"', 4);
+        if (close == std::string_view::npos)
+            return fail(usage);
+        query.window = std::string(rest.substr(4, close - 4));
+        rest = trim(rest.substr(close + 1));
+    }
+    if (rest.empty())
+        return fail(usage);
+    query.text = std::string(rest);
+    return query;
+}
+
+std::string where(const WidgetQuery& query)
+{
+    return query.window ? " in a window titled \"" + *query.window + "…\"" : std::string();
+}
+
+support::Result<std::vector<DumpedWidget>> widgets_for(Host& host, const WidgetQuery& query)
 {
     auto widgets = QVX_TRY(dumped_widgets(host));
+    if (query.window)
+        std::erase_if(widgets, [&](const DumpedWidget& w) { return !w.window_title.starts_with(*query.window); });
+    return widgets;
+}
+
+// The one widget showing the text.
+support::Result<DumpedWidget> find_widget(Host& host, const WidgetQuery& query)
+{
+    auto widgets = QVX_TRY(widgets_for(host, query));
     std::vector<const DumpedWidget*> found;
     for (const auto& widget : widgets)
-        if (widget.text == label)
+        if (widget.text == query.text)
             found.push_back(&widget);
     if (found.empty())
-        return fail("no widget has the text \"" + std::string(label) + "\"");
+        return fail("no widget has the text \"" + query.text + "\"" + where(query));
     if (found.size() > 1)
-        return fail(std::to_string(found.size()) + " widgets have the text \"" + std::string(label) + "\"");
-    const auto& w = *found.front();
-    display::click((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+        return fail(std::to_string(found.size()) + " widgets have the text \"" + query.text + "\"" + where(query));
+    return *found.front();
+}
+
+support::Result<void> widget_step(Host& host, std::string_view verb, std::string_view rest)
+{
+    auto query = QVX_TRY(widget_query(verb, rest));
+    if (verb == "expect-text") {
+        auto widgets = QVX_TRY(widgets_for(host, query));
+        for (const auto& widget : widgets)
+            if (widget.text == query.text)
+                return {};
+        std::string seen;
+        for (const auto& widget : widgets)
+            if (!widget.text.empty())
+                seen += (seen.empty() ? "\"" : ", \"") + widget.text + "\"";
+        return fail("no widget has the text \"" + query.text + "\"" + where(query) + " (texts: "
+                    + (seen.empty() ? "none" : seen) + ")");
+    }
+    const auto w = QVX_TRY(find_widget(host, query));
+    const int x = (w.left + w.right) / 2;
+    const int y = (w.top + w.bottom) / 2;
+    if (verb == "click-widget")
+        display::click(x, y);
+    else if (verb == "press-widget")
+        display::mouse_down(x, y);
+    else
+        display::mouse_up(x, y);
     return {};
 }
 
-support::Result<void> expect_text_step(Host& host, std::string_view text)
+// expect-bytes <name> "<text>" [more]: the first bytes of a byte-data dataref.
+support::Result<void> bytes_step(Host& host, std::string_view rest)
 {
-    auto widgets = QVX_TRY(dumped_widgets(host));
-    for (const auto& widget : widgets)
-        if (widget.text == text)
-            return {};
-    std::string seen;
-    for (const auto& widget : widgets)
-        if (!widget.text.empty())
-            seen += (seen.empty() ? "\"" : ", \"") + widget.text + "\"";
-    return fail("no widget has the text \"" + std::string(text) + "\" (texts: " + (seen.empty() ? "none" : seen) + ")");
+    constexpr std::string_view USAGE = "usage: expect-bytes <name> \"<text>\" [more]";
+    auto name = next_word(rest);
+    if (name.empty() || !rest.starts_with('"'))
+        return fail(std::string(USAGE));
+    std::string expected;
+    std::size_t i = 1;
+    for (; i < rest.size() && rest[i] != '"'; ++i) {
+        char c = rest[i];
+        if (c != '\\') {
+            expected += c;
+            continue;
+        }
+        if (++i == rest.size())
+            return fail(std::string(USAGE));
+        char e = rest[i];
+        if (e == '0') {
+            expected += '\0';
+        } else if (e == 'x' && i + 2 < rest.size()) {
+            auto byte = parse_integer("0x" + std::string(rest.substr(i + 1, 2)));
+            if (!byte)
+                return fail("not a byte: \\x" + std::string(rest.substr(i + 1, 2)));
+            expected += static_cast<char>(*byte);
+            i += 2;
+        } else {
+            expected += e;
+        }
+    }
+    if (i == rest.size())
+        return fail(std::string(USAGE));
+    expected += trim(rest.substr(i + 1));
+    auto actual = host.dataref_bytes(name);
+    if (!actual)
+        return fail("expected dataref " + std::string(name) + " to hold bytes, but there is no such byte dataref");
+    auto shown = [](std::string_view bytes) {
+        std::string out;
+        for (unsigned char c : bytes)
+            out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, char(c)) : escaped_byte(c);
+        return out;
+    };
+    if (!actual->starts_with(expected))
+        return fail("expected dataref " + std::string(name) + " to start with \"" + shown(expected) + "\", but it holds \""
+                    + shown(*actual) + "\"");
+    return {};
 }
 
 support::Result<void> window_step(std::string_view title)
@@ -305,6 +467,16 @@ support::Result<void> window_step(std::string_view title)
     }
     return fail("no visible window has the title \"" + std::string(title) + "\" (windows: "
                 + (titles.empty() ? "none" : titles) + ")");
+}
+
+support::Result<void> no_window_step(std::string_view title)
+{
+    for (auto window : display::windows()) {
+        auto name = display::window_title(window).value_or("");
+        if (name.starts_with(title) && XPLMGetWindowIsVisible(window))
+            return fail("a visible window has the title \"" + name + "\"");
+    }
+    return {};
 }
 
 support::Result<void> pixel_step(std::string_view rest)
@@ -328,10 +500,24 @@ support::Result<void> pixel_step(std::string_view rest)
 std::vector<DumpedWidget> parse_widget_dump(std::string_view dump)
 {
     std::vector<DumpedWidget> out;
+    std::array<int, 4> window {};
     while (!dump.empty()) {
         auto end = dump.find('\n');
         std::string_view line = dump.substr(0, end);
         dump = end == std::string_view::npos ? std::string_view {} : dump.substr(end + 1);
+        if (line.starts_with("window ")) {
+            auto sides = words(line.substr(7));
+            std::array<int, 4> rect {};
+            bool numbers = sides.size() == 4;
+            for (std::size_t i = 0; numbers && i < 4; ++i) {
+                auto value = parse_integer(sides[i]);
+                numbers = value && *value >= INT32_MIN && *value <= INT32_MAX;
+                rect[i] = numbers ? static_cast<int>(*value) : 0;
+            }
+            if (numbers)
+                window = rect;
+            continue;
+        }
         std::vector<std::string_view> fields;
         for (std::size_t at = 0;;) {
             auto tab = line.find('\t', at);
@@ -359,6 +545,10 @@ std::vector<DumpedWidget> parse_widget_dump(std::string_view dump)
         if (!numbers)
             continue;
         widget.focus = fields[4] == "1";
+        widget.window_left = window[0];
+        widget.window_top = window[1];
+        widget.window_right = window[2];
+        widget.window_bottom = window[3];
         for (std::size_t i = 0; i < fields[5].size(); ++i) {
             char c = fields[5][i];
             if (c == '\\' && i + 1 < fields[5].size()) {
@@ -491,11 +681,17 @@ support::Result<void> run_step(Host& host, std::string_view line)
     }
     if (verb == "expect-pixel")
         return pixel_step(rest);
-    if (verb == "click-widget" || verb == "expect-text") {
+    if (verb == "no-window") {
         if (rest.empty())
-            return fail("usage: " + std::string(verb) + " <text>");
-        return verb == "click-widget" ? click_widget_step(host, rest) : expect_text_step(host, rest);
+            return fail("usage: no-window <title>");
+        return no_window_step(rest);
     }
+    if (verb == "click-widget" || verb == "press-widget" || verb == "release-widget" || verb == "expect-text")
+        return widget_step(host, verb, rest);
+    if (verb == "type")
+        return type_step(rest);
+    if (verb == "expect-bytes")
+        return bytes_step(host, rest);
     return fail("unknown step \"" + std::string(verb) + "\"");
 }
 

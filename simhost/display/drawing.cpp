@@ -182,7 +182,8 @@ void draw_frame()
         DESKTOP.bind();
         g->Disable(GL_SCISSOR_TEST);
         g->Viewport(0, 0, DESKTOP.width(), DESKTOP.height());
-        g->ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        const auto& scene = config().scene_color;
+        g->ClearColor(scene[0], scene[1], scene[2], 1.0f);
         g->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     for (int layer = 0; layer < LAYERS; ++layer)

@@ -2,6 +2,7 @@
 #include "simhost/scenario.h"
 #include "simhost/tests/display_fixture.h"
 
+#include <span>
 #include <sstream>
 
 namespace simhost::testing {
@@ -46,6 +47,16 @@ protected:
         probe.id = XPLMCreateWindowEx(&params);
         XPLMSetWindowTitle(probe.id, title);
         return probe.id;
+    }
+
+    // Each step fails alone with exactly its error.
+    void expect_failures(std::span<const std::pair<const char*, const char*>> failures)
+    {
+        for (const auto& [step, error] : failures) {
+            auto failed = run_step(*host, step);
+            ASSERT_FALSE(failed) << step;
+            EXPECT_EQ(failed.error().full(), error);
+        }
     }
 
     XPLMPluginID plugin = XPLM_NO_PLUGIN_ID;
@@ -111,7 +122,7 @@ TEST_F(Scenario, FailuresNameTheLineAndWhatWentWrong)
         { "command-once sim/no/such", "triggering command sim/no/such: unknown command" },
         { "window Nobody", "no visible window has the title \"Nobody\" (windows: none)" },
         { "click-widget Press me", "no plug-in wrote its widgets (is the test variant of the plug-in loaded?)" },
-        { "expect-text", "usage: expect-text <text>" },
+        { "expect-text", "usage: expect-text [in \"<window title>\"] <text>" },
         { "expect-pixel 1 2 3", "usage: expect-pixel <x> <y> <r> <g> <b> [tolerance]" },
         { "expect-pixel 1 2 0 0 0", "no pixel at 1 2 (no OpenGL, or outside the screen)" },
         { "fly to the moon", "unknown step \"fly\"" },
@@ -182,11 +193,97 @@ expect-log test_plugin: start id
         { "click-widget Press", "no widget has the text \"Press\"" },
         { "expect-text Press", "no widget has the text \"Press\" (texts: \"Press me\", \"Twin\", \"Twin\", \"line\none\ttab\")" },
     };
-    for (const auto& [step, error] : failures) {
-        auto failed = run_step(*host, step);
-        ASSERT_FALSE(failed) << step;
-        EXPECT_EQ(failed.error().full(), error);
+    expect_failures(failures);
+}
+
+// A widget step may look in one window only, found by the title of the host window the
+// dump's window line stands for; a release follows a press that stays down.
+TEST_F(Scenario, WidgetStepsLookInTheWindowsOfATitle)
+{
+    std::istringstream script(R"(message xplane to com.tavrenko.simhost_test 0x7E000009
+click-widget in "Probe" Press me
+expect-log test_plugin: click 300 370
+expect-text in "Probe panel" Twin
+press-widget in "Probe panel" Press me
+release-widget in "Probe panel" Press me
+no-window Other
+)");
+    auto result = run_script(*host, script, "in.txt");
+    ASSERT_TRUE(result) << result.error().full();
+    EXPECT_EQ(count_of(host->log_text(), "test_plugin: click 300 370"), 2);
+
+    const std::pair<const char*, const char*> failures[] = {
+        { "click-widget in \"Other\" Press me", "no widget has the text \"Press me\" in a window titled \"Other…\"" },
+        { "expect-text in \"Other\" Twin", "no widget has the text \"Twin\" in a window titled \"Other…\" (texts: none)" },
+        { "click-widget in \"Probe\" Twin", "2 widgets have the text \"Twin\" in a window titled \"Probe…\"" },
+        { "click-widget in \"Probe Press me", "usage: click-widget [in \"<window title>\"] <text>" },
+        { "release-widget in \"Probe\"", "usage: release-widget [in \"<window title>\"] <text>" },
+        { "no-window Probe", "a visible window has the title \"Probe panel\"" },
+    };
+    expect_failures(failures);
+}
+
+// Typed characters carry the virtual key a keyboard gives them; '.' is not Delete (0x2E).
+TEST_F(Scenario, TypingSendsEachCharacterWithItsVirtualKey)
+{
+    display::testing::Probe probe;
+    make_window(probe, { 300, 500, 400, 400 }, "Field");
+    {
+        CallingPlugin as_plugin(plugin);
+        XPLMTakeKeyboardFocus(probe.id);
     }
+    ASSERT_TRUE(run_step(*host, "type a.B-7,/=!"));
+    ASSERT_TRUE(run_step(*host, "key ."));
+    ASSERT_TRUE(run_step(*host, "key end"));
+    struct Key {
+        char key, virtual_key;
+        int flags;
+    };
+    const Key expected[] = {
+        { 'a', 'A', 0 },
+        { '.', char(0xB9), 0 },
+        { 'B', 'B', xplm_ShiftFlag },
+        { '-', char(0xB1), 0 },
+        { '7', '7', 0 },
+        { ',', char(0xB7), 0 },
+        { '/', char(0xB8), 0 },
+        { '=', char(0xB0), 0 },
+        { '!', 0, 0 },
+        { '.', char(0xB9), 0 },
+        { 0, 0x23, 0 },
+    };
+    std::vector<display::testing::Event> downs;
+    for (const auto& e : probe.events)
+        if (e.kind == "key" && (e.flags & xplm_DownFlag))
+            downs.push_back(e);
+    ASSERT_EQ(downs.size(), std::size(expected));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(downs[i].key, expected[i].key);
+        EXPECT_EQ(downs[i].virtual_key, expected[i].virtual_key);
+        EXPECT_EQ(downs[i].flags & ~xplm_DownFlag, expected[i].flags);
+    }
+    EXPECT_EQ(run_step(*host, "type").error().full(), "usage: type <text>");
+    CallingPlugin as_plugin(plugin);
+    XPLMDestroyWindow(probe.id);
+}
+
+// Byte data by its bytes, zeros and all.
+TEST_F(Scenario, BytesAreComparedFromTheFirst)
+{
+    ASSERT_TRUE(run_step(*host, R"(expect-bytes simhost/fixture/bytes "simhost\0\x00")"));
+    ASSERT_TRUE(run_step(*host, R"(expect-bytes simhost/fixture/bytes "sim" host)"));
+    const std::pair<const char*, const char*> failures[] = {
+        { R"(expect-bytes simhost/fixture/bytes "simhosT")",
+          "expected dataref simhost/fixture/bytes to start with \"simhosT\", but it holds "
+          "\"simhost\\0\\0\\0\\0\\0\\0\\0\\0\\0\"" },
+        { R"(expect-bytes simhost/fixture/int "4")",
+          "expected dataref simhost/fixture/int to hold bytes, but there is no such byte dataref" },
+        { R"(expect-bytes simhost/fixture/bytes simhost)", "usage: expect-bytes <name> \"<text>\" [more]" },
+        { R"(expect-bytes simhost/fixture/bytes "simhost)", "usage: expect-bytes <name> \"<text>\" [more]" },
+        { R"(expect-bytes simhost/fixture/bytes "\xZZ")", "not a byte: \\xZZ" },
+    };
+    expect_failures(failures);
 }
 
 TEST(WidgetDump, LinesBecomeWidgetsWithTheirTextsUnescaped)
@@ -204,6 +301,9 @@ TEST(WidgetDump, LinesBecomeWidgetsWithTheirTextsUnescaped)
     EXPECT_EQ(widgets[1].bottom, 1);
     EXPECT_TRUE(widgets[1].focus);
     EXPECT_EQ(widgets[1].text, "a\\b\nc\td");
+    // Each widget knows the window line above it.
+    EXPECT_EQ(std::tuple(widgets[1].window_left, widgets[1].window_top, widgets[1].window_right, widgets[1].window_bottom),
+              std::tuple(0, 10, 10, 0));
 }
 
 TEST_F(Scenario, WaitingPastTheLimitSaysForWhat)
