@@ -1,15 +1,9 @@
 // The plug-in's windows in the substitute host, opened through the test variant's messages
 // (qvxplugin/testing/messages.h): what a stop leaves behind, and a reload after it.
-#include "qvxplugin/prefs/prefs.h"
-#include "qvxplugin/testing/messages.h"
-#include "simhost/display.h"
-#include "simhost/scenario.h"
-#include "simhost/testing/host_test.h"
+#include "qvxplugin/tests/plugin_windows_fixture.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,9 +13,6 @@ namespace {
 using namespace simhost::testing;
 namespace msg = qvxplugin::testing;
 
-const std::filesystem::path QUORVEX = QUORVEX_TESTING_XPL;
-const std::filesystem::path SHIPPED = QUORVEX_XPL;
-
 std::size_t count(const std::string& text, std::string_view part)
 {
     std::size_t n = 0;
@@ -30,51 +21,7 @@ std::size_t count(const std::string& text, std::string_view part)
     return n;
 }
 
-class PluginWindows : public HostFixture {
-protected:
-    void SetUp() override
-    {
-        auto prefs = sample_xplane() / "Output" / "preferences" / "quorvex.json";
-        std::filesystem::create_directories(prefs.parent_path());
-        qvxplugin::prefs::QVXPrefs settings;
-        settings.debug_mode = settings.debug_trace = true;
-        settings.watch_list = watch_list;
-        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << settings.to_json();
-        start_host(test_config(/*opengl=*/true));
-        load();
-    }
-
-    void load(const std::filesystem::path& plugin = QUORVEX)
-    {
-        auto loaded = host->load_plugin(plugin);
-        ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
-        id = *loaded;
-        ASSERT_EQ(host->plugin_identity(id)->start_result, 1) << host->log_text();
-        host->run_frames(1);
-    }
-
-    void send(std::uint32_t message, void* param = nullptr)
-    {
-        host->send_message_to(id, XPLM_PLUGIN_XPLANE, static_cast<int>(message), param);
-    }
-
-    // The dump the plug-in writes when asked; empty when it writes none.
-    std::string dump()
-    {
-        auto path = test_folder() / "widgets.txt";
-        std::filesystem::remove(path);
-        std::string text = path.string();
-        send(msg::MSG_DUMP_WIDGETS, text.data());
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream read;
-        read << in.rdbuf();
-        return read.str();
-    }
-
-    XPLMPluginID id = XPLM_NO_PLUGIN_ID;
-    // A saved watch list: the watch window opens at the first frame.
-    std::vector<std::string> watch_list { "sim/cockpit/autopilot/heading" };
-};
+class PluginWindows : public PluginWindowsTest {};
 
 // Open windows hold themselves alive: the stop must close them, or their host windows (and,
 // through them, the catalogue's registrations) outlive the plug-in, which the host reports.
