@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,34 @@ std::size_t count(const std::string& text, std::string_view part)
 class PluginWindows : public PluginWindowsTest {};
 
 // Open windows hold themselves alive: the stop must close them, or their host windows (and,
-// through them, the catalogue's registrations) outlive the plug-in, which the host reports.
+// through them, the catalogue's command handlers) outlive the plug-in, which the host reports
+// (any report fails the test): the About, watch, dataref and command windows, the last with
+// its command held by the button under the mouse, which the stop must end.
 TEST_F(PluginWindows, StopClosesEveryOpenWindowAndAReloadStartsClean)
 {
+    std::istringstream scan("wait-log 600 Found command with name sim/operation/pause_toggle\n");
+    auto scanned = simhost::run_script(*host, scan, "scan.txt");
+    ASSERT_TRUE(scanned) << scanned.error().full();
+    std::vector<XPLMCommandPhase> phases;
+    host->set_xplane_command_handler("sim/operation/pause_toggle", [&](XPLMCommandPhase phase) {
+        phases.push_back(phase);
+        return 1;
+    });
     send(msg::MSG_OPEN_ABOUT);
     send(msg::MSG_OPEN_ABOUT);
+    open("simhost/fixture/float_array");
+    open("sim/operation/pause_toggle");
     host->run_frames(2);
-    ASSERT_EQ(simhost::display::windows().size(), 3u) << host->log_text(); // the watch window too
+    ASSERT_EQ(simhost::display::windows().size(), 5u) << host->log_text(); // the watch window too
+    auto held = simhost::run_step(*host, "press-widget in \"Command pause_toggle\" Activate while held");
+    ASSERT_TRUE(held) << held.error().full();
+    host->run_frames(1);
+    ASSERT_EQ(phases.front(), xplm_CommandBegin);
 
     host->unload_plugin(id);
     EXPECT_TRUE(simhost::display::windows().empty());
+    EXPECT_EQ(phases.back(), xplm_CommandEnd);
+    simhost::display::mouse_up(0, 0);
 
     // The watch list was saved at the stop, so the watch window is back.
     load();
@@ -42,6 +61,20 @@ TEST_F(PluginWindows, StopClosesEveryOpenWindowAndAReloadStartsClean)
     EXPECT_EQ(simhost::display::windows().size(), 2u);
     host->unload_plugin(id);
     EXPECT_TRUE(simhost::display::windows().empty());
+
+    // The host's own reload (XPLMReloadPlugins) stops and starts it in one go.
+    load();
+    open("simhost/fixture/float_array");
+    std::istringstream reload(R"(window Dataref float_array
+reload-plugins
+frames 2
+no-window Dataref float_array
+window Quorvex watch (1)
+)");
+    auto reloaded = simhost::run_script(*host, reload, "reload.txt");
+    EXPECT_TRUE(reloaded) << reloaded.error().full();
+    open("simhost/fixture/float_array");
+    EXPECT_EQ(simhost::display::windows().size(), 2u) << host->log_text();
 }
 
 // Each window's tree, so scripts find widgets by what they show and check texts exactly.
