@@ -12,9 +12,14 @@
 // Goals: OpenWindow within 1.5 times TextFields; Frame of the array within 2 times the
 // scalar's.
 //
-// PERF NOTES (qvxplugin/ui/dataref_window.cpp): the window's frame compares one change
-// instant and one width and leaves the fields alone while the value stays; the fields share
-// the window's clipboard, so opening costs no clipboard per field.
+// PERF NOTES (qvxplugin/ui/dataref_window.cpp, zqxp/xplane_ui/layout_mark.h): the window's
+// frame compares one change instant and one width and leaves the fields alone while the value
+// stays; the driver's layout and resize checks read the root's layout mark and its kept size
+// constraints, which every widget below keeps current by marking upwards, so an unchanged
+// frame visits no row. Opening: the fields share the window's clipboard; the index labels are
+// measured, and rendered only when first drawn; the size asked for again and again while the
+// window is made is kept, per container and per child, until something below changes, and the
+// first layout hands each row its rectangle once.
 #include "bench/bench_folders.h"
 #include "bench/plugin_object.h"
 #include "qvxplugin/plugin.h"

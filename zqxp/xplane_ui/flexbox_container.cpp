@@ -69,10 +69,14 @@ std::vector<flexbox::FlexItem> FlexboxContainer::items() const
     std::vector<flexbox::FlexItem> out;
     out.reserve(m_children.size());
     for (const auto& child : m_children) {
-        SizeU32 min {};
-        if (auto c = borrow_widget(child.widget))
-            min = (*c)->get_size_constraints().min_size;
-        out.push_back({ { static_cast<float>(min.width), static_cast<float>(min.height) }, child.props });
+        const bool trust = trusted(child);
+        if (!trust || child.min_version != LayoutMark::version(child.mark)) {
+            child.min = {};
+            if (auto c = borrow_widget(child.widget))
+                child.min = (*c)->get_size_constraints().min_size;
+            child.min_version = trust ? std::optional(LayoutMark::version(child.mark)) : std::nullopt;
+        }
+        out.push_back({ { static_cast<float>(child.min.width), static_cast<float>(child.min.height) }, child.props });
     }
     return out;
 }

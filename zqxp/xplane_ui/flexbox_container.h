@@ -103,6 +103,9 @@ private:
         LayoutMarkLink mark;           // the child's own, when it keeps one
         bool linked = false;           // its mark is linked under ours
         std::optional<RectI32> placed; // the rectangle it was last handed
+        // Its minimum size at a version of its mark, while the mark covers it.
+        mutable std::optional<std::uint64_t> min_version;
+        mutable SizeU32 min {};
         bool cursor_inside = false;
     };
     // The constraints worked out at a version of the mark, for these bounds.
@@ -126,7 +129,8 @@ private:
     // The children whose rectangles may overlap `visible`: all of them unless the last layout
     // placed them in order along one line.
     [[nodiscard]] std::pair<std::size_t, std::size_t> children_in_view(RectI32 visible) const;
-    // One layout input per child, built afresh in one allocation.
+    // One layout input per child, in one allocation; a child whose mark covers it and has not
+    // counted up since is not asked again.
     [[nodiscard]] std::vector<zqgeometry::flexbox::FlexItem> items() const;
     // The index of the first child (or, from the end, the last) holding the focus.
     [[nodiscard]] std::optional<std::size_t> focused_child(bool from_end) const;
