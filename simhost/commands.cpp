@@ -3,6 +3,7 @@
 
 #include "simhost/context.h"
 #include "simhost/fixtures.h"
+#include "simhost/host.h"
 #include "simhost/registries.h"
 
 #include <algorithm>
@@ -191,6 +192,11 @@ XPLM_API XPLMCommandRef XPLMCreateCommand(const char* name, const char* descript
     auto* commands = simhost::commands_for(__func__);
     if (!commands || !name || !*name)
         return nullptr;
+    if (auto* host = simhost::Host::active()) {
+        const auto& refused = host->config().refused_commands;
+        if (std::find(refused.begin(), refused.end(), std::string_view(name)) != refused.end())
+            return nullptr;
+    }
     return commands->create(name, description ? description : "");
 }
 

@@ -654,6 +654,7 @@ void Host::set_users_aircraft(std::string path)
 {
     m_users_aircraft = path;
     m_users_aircraft_set = std::move(path);
+    ++m_users_aircraft_sets;
     queue_message(XPLM_MSG_PLANE_LOADED);
 }
 

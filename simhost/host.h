@@ -85,6 +85,9 @@ struct HostConfig {
     int synthetic_datarefs = 0;
     int synthetic_commands = 0;
     display::Config display;
+    // Names XPLMCreateCommand refuses (it answers null), as a simulator short of room would:
+    // for tests of a plug-in whose start-up needs a command of its own.
+    std::vector<std::string> refused_commands;
     float frame_step = 1.0f / 60.0f; // seconds of simulated time per frame
     // Called with each report as it is made, besides keeping it in `reports()` (the test
     // fixture collects the reports of every host a test runs, up to the last unload).
@@ -222,6 +225,7 @@ public:
     // Plug-in reloads carried out (XPLMReloadPlugins, deferred to the end of its callback).
     [[nodiscard]] int plugin_reloads() const { return m_plugin_reloads; }
     [[nodiscard]] std::optional<std::string> users_aircraft_set() const; // last XPLMSetUsersAircraft
+    [[nodiscard]] int users_aircraft_sets() const { return m_users_aircraft_sets; } // how many
 
     [[nodiscard]] const HostConfig& config() const { return m_config; }
     [[nodiscard]] std::filesystem::path system_path() const; // absolute, ends in "/"
@@ -272,6 +276,7 @@ private:
     int m_plugin_reloads = 0;
     std::filesystem::path m_users_aircraft;
     std::optional<std::string> m_users_aircraft_set;
+    int m_users_aircraft_sets = 0;
 };
 
 // The active host, or null after one line on stderr naming the function: every XPLM

@@ -64,9 +64,52 @@ void deliver(const Order& order, XPLMPluginID target, int message, void* param)
     sender.join();
 }
 
+// The acts on a command or dataref of another plug-in, by name.
+void act_on_name(Order& order)
+{
+    const char* name = order.name ? order.name : "";
+    switch (order.act) {
+    case Act::CommandOnce:
+    case Act::CommandBegin:
+    case Act::CommandEnd: {
+        XPLMCommandRef command = XPLMFindCommand(name);
+        order.name_found = command != nullptr;
+        if (!command)
+            break;
+        if (order.act == Act::CommandOnce)
+            XPLMCommandOnce(command);
+        else if (order.act == Act::CommandBegin)
+            XPLMCommandBegin(command);
+        else
+            XPLMCommandEnd(command);
+        break;
+    }
+    case Act::WriteInt:
+    case Act::WriteFloat: {
+        XPLMDataRef dataref = XPLMFindDataRef(name);
+        order.name_found = dataref != nullptr;
+        if (!dataref)
+            break;
+        if (order.act == Act::WriteInt)
+            XPLMSetDatai(dataref, order.int_value);
+        else
+            XPLMSetDataf(dataref, order.float_value);
+        break;
+    }
+    case Act::Send:
+        break;
+    }
+    if (!order.name_found)
+        say("no such command or dataref");
+}
+
 void carry_out(Order& order)
 {
     order.carried_out = true;
+    if (order.act != Act::Send) {
+        act_on_name(order);
+        return;
+    }
     XPLMPluginID target = XPLMFindPluginBySignature(order.target_signature ? order.target_signature : "");
     order.target_found = target != XPLM_NO_PLUGIN_ID;
     if (!order.target_found) {

@@ -14,6 +14,12 @@
 // It creates the command "simhost/messenger/registered", a name no file holds, so that a
 // test can tell a registered name from a scanned one.
 //
+// An order can also act as another plug-in does on a plug-in's own commands and datarefs:
+// trigger a command by name with chosen phases, or write an int or float dataref by name:
+//
+//     order.act = simhost::messenger::Act::CommandBegin;   // a later order's CommandEnd ends it
+//     order.name = "tavrenko/quorvex/rescan";
+//
 // ARM keeps the order and carries it out inside the next read of its int dataref
 // "simhost/messenger/trigger" (the dataref reads 1 while an order is armed). With
 // `from_thread` the send leaves from another thread than the host's main one.
@@ -86,7 +92,22 @@ enum class InCallback : int {
     Throw,       // and throw (after keeping the first name)
 };
 
+// What an order does.
+enum class Act : int {
+    Send,         // send `message` (or the search request) to the receiver
+    CommandOnce,  // XPLMCommandOnce on the command `name`
+    CommandBegin, // XPLMCommandBegin, as a key pressed (the frames then send its Continue)
+    CommandEnd,   // XPLMCommandEnd, the key released
+    WriteInt,     // XPLMSetDatai on the dataref `name` with `int_value`
+    WriteFloat,   // XPLMSetDataf on the dataref `name` with `float_value`
+};
+
 struct Order {
+    Act act = Act::Send;
+    const char* name = nullptr; // the command or dataref of the other acts
+    int int_value = 0;
+    float float_value = 0;
+
     const char* target_signature = nullptr; // the receiver, looked up when carried out
     int message = 0;                        // sent with `param` unless `search`
     void* param = nullptr;
@@ -106,6 +127,7 @@ struct Order {
 
     // What came back.
     bool carried_out = false;
+    bool name_found = false; // the other acts: the command or dataref exists
     bool target_found = false;
     std::int32_t result = 0x7FFFFFFF; // untouched when the receiver did not write it
     std::int32_t nested_result = 0x7FFFFFFF;

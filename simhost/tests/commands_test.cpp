@@ -126,5 +126,22 @@ TEST_F(Commands, CreateReturnsTheExistingCommandAndCommandsTxtIsLoaded)
     EXPECT_EQ(XPLMCreateCommand("", "empty"), nullptr);
 }
 
+class RefusedCommands : public HostTest {
+protected:
+    HostConfig config() override
+    {
+        auto c = test_config();
+        c.refused_commands = { "test/refused" };
+        return c;
+    }
+};
+
+TEST_F(RefusedCommands, CreationOfARefusedNameFailsAndLeavesNoCommand)
+{
+    EXPECT_EQ(XPLMCreateCommand("test/refused", "refused"), nullptr);
+    EXPECT_EQ(XPLMFindCommand("test/refused"), nullptr);
+    EXPECT_NE(XPLMCreateCommand("test/other", "created"), nullptr);
+}
+
 } // namespace
 } // namespace simhost::testing

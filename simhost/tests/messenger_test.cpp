@@ -15,13 +15,72 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        auto id = host->load_plugin(SIMHOST_MESSENGER);
-        ASSERT_TRUE(id) << id.error().full();
-        host->send_message_to(*id, XPLM_PLUGIN_XPLANE, messenger::RECORDS, &records);
+        auto loaded = host->load_plugin(SIMHOST_MESSENGER);
+        ASSERT_TRUE(loaded) << loaded.error().full();
+        id = *loaded;
+        host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::RECORDS, &records);
         ASSERT_NE(records, nullptr);
     }
+    XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     messenger::Records* records = nullptr;
 };
+
+// The phases a command's handler saw, in order.
+std::string PHASES;
+
+int note_phase(XPLMCommandRef, XPLMCommandPhase phase, void*)
+{
+    PHASES += std::to_string(phase);
+    return 1;
+}
+
+// At once or from inside the trigger's read, as another plug-in's own code would: commands
+// with the phases asked for, and writes of int and float datarefs.
+TEST_F(Messenger, TriggersCommandsAndWritesDatarefsAtOnceOrInsideItsTriggerRead)
+{
+    XPLMCommandRef command = XPLMCreateCommand("test/messenger_target", "");
+    XPLMRegisterCommandHandler(command, &note_phase, 1, nullptr);
+    PHASES.clear();
+    auto order = [&](messenger::Act act, const char* name) {
+        messenger::Order o;
+        o.act = act;
+        o.name = name;
+        return o;
+    };
+
+    auto once = order(messenger::Act::CommandOnce, "test/messenger_target");
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::ORDER, &once);
+    EXPECT_TRUE(once.name_found);
+    EXPECT_EQ(PHASES, "02");
+
+    // Begin inside the trigger read; the frames send Continue while it is held; End at once.
+    auto begin = order(messenger::Act::CommandBegin, "test/messenger_target");
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::ARM, &begin);
+    EXPECT_EQ(PHASES, "02") << "armed, not yet carried out";
+    EXPECT_EQ(XPLMGetDatai(XPLMFindDataRef(messenger::TRIGGER_DATAREF)), 1);
+    host->run_frames(2);
+    auto end = order(messenger::Act::CommandEnd, "test/messenger_target");
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::ORDER, &end);
+    EXPECT_EQ(PHASES, "020112");
+
+    auto write_int = order(messenger::Act::WriteInt, "simhost/fixture/int");
+    write_int.int_value = 7;
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::ARM, &write_int);
+    EXPECT_EQ(host->dataref_text("simhost/fixture/int"), "42");
+    (void)XPLMGetDatai(XPLMFindDataRef(messenger::TRIGGER_DATAREF));
+    EXPECT_EQ(host->dataref_text("simhost/fixture/int"), "7");
+
+    auto write_float = order(messenger::Act::WriteFloat, "simhost/fixture/float");
+    write_float.float_value = -3.5f;
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::ORDER, &write_float);
+    EXPECT_EQ(host->dataref_text("simhost/fixture/float"), "-3.5");
+
+    auto unknown = order(messenger::Act::CommandOnce, "test/no_such_command");
+    host->send_message_to(id, XPLM_PLUGIN_XPLANE, messenger::ORDER, &unknown);
+    EXPECT_TRUE(unknown.carried_out);
+    EXPECT_FALSE(unknown.name_found);
+    XPLMUnregisterCommandHandler(command, &note_phase, 1, nullptr);
+}
 
 TEST_F(Messenger, TheFloatArrayKeepsEachWriteAndShrinks)
 {
