@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <exception>
 #include <system_error>
 
@@ -243,6 +245,14 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
     });
     DiscardUnlessStarted discard { plugin };
 
+    // 16. The own commands and datarefs; their names enter the catalogue.
+    QVX_TRACE("Plugin init: provided datarefs init");
+    {
+        auto provided = QVX_TRY(QVXDatarefs::create(plugin));
+        auto object = plugin.try_borrow_mut();
+        (*object)->set_provided_datarefs(std::move(provided));
+    }
+
     // 17. The per-frame loop, after the flight model, from the next frame on.
     QVX_TRACE("Plugin init: flight loop callback");
     {
@@ -324,6 +334,7 @@ QVXPlugin::QVXPlugin(Parts parts)
     , flags(support::Shared<PluginFlags>::make())
     , pending_registrations(support::Shared<std::vector<PendingRegistration>>::make())
     , intake(support::Shared<Intake>::make())
+    , deferred(support::Shared<std::vector<std::pair<std::string, std::function<void(const QVXPlugin&)>>>>::make())
 {
 }
 
@@ -763,6 +774,132 @@ void QVXPlugin::toggle_watch(const support::Shared<RefRecord>& record) const
     }
 }
 
+// ---- Names and settings of the plug-in's own -------------------------------------------
+
+void QVXPlugin::add_ref(std::string_view name) const
+{
+    std::string text(name);
+    auto catalogue = refs->try_borrow_mut();
+    if (!catalogue) {
+        QVX_DEBUG("Catalogue busy; adding {} at the next frame", text);
+        if (auto pending = pending_registrations.try_borrow_mut())
+            (*pending)->push_back(PendingRegistration { std::move(text), RefSource { RefSource::Quorvex {} } });
+        return;
+    }
+    (void)(*catalogue)->add(std::span(&text, 1), RefSource { RefSource::Quorvex {} });
+}
+
+template<typename Change, typename Retry>
+bool QVXPlugin::change_prefs(std::string_view what, Change&& change, Retry&& retry) const
+{
+    auto settings = prefs.try_borrow_mut();
+    if (!settings) {
+        defer_to_next_frame(what, std::forward<Retry>(retry));
+        return false;
+    }
+    change(**settings);
+    return true;
+}
+
+void QVXPlugin::set_debug_mode(bool debug, bool trace) const
+{
+    const bool changed = change_prefs(
+        "setting the debug mode",
+        [&](prefs::QVXPrefs& s) {
+            s.debug_mode = debug;
+            s.debug_trace = trace;
+        },
+        [debug, trace](const QVXPlugin& p) { p.set_debug_mode(debug, trace); });
+    if (!changed)
+        return;
+    QVX_INFO("Debug mode set: debug={} trace={}", debug, trace);
+    refresh_menu();
+    prefs::QVXPrefs levels;
+    levels.debug_mode = debug;
+    levels.debug_trace = trace;
+    support::log::set_max_level(level_for(levels));
+}
+
+void QVXPlugin::set_auto_reload_plugins(bool value) const
+{
+    if (change_prefs("setting the automatic plug-in reload", [&](prefs::QVXPrefs& s) { s.auto_reload_plugins = value; },
+                     [value](const QVXPlugin& p) { p.set_auto_reload_plugins(value); }))
+        refresh_menu();
+}
+
+void QVXPlugin::set_update_rate(float rate) const
+{
+    if (std::isnan(rate)) {
+        QVX_DEBUG("Update rate NaN ignored; the rate stays as it was");
+        return;
+    }
+    // Below 0 (-0 too) every frame; +inf the fastest finite rate.
+    const float clamped = !(rate > 0.0f) ? 0.0f : std::min(rate, std::numeric_limits<float>::max());
+    {
+        auto settings = prefs.try_borrow_mut();
+        auto catalogue = refs->try_borrow_mut();
+        if (!settings || !catalogue)
+            return defer_to_next_frame("setting the update rate",
+                                       [clamped](const QVXPlugin& p) { p.set_update_rate(clamped); });
+        (*settings)->update_rate = clamped;
+        (*catalogue)->set_update_rate(clamped);
+    }
+    refresh_menu();
+}
+
+void QVXPlugin::set_color_scheme(prefs::ColorScheme scheme) const
+{
+    if (change_prefs("setting the colour scheme", [&](prefs::QVXPrefs& s) { s.color_scheme = scheme; },
+                     [scheme](const QVXPlugin& p) { p.set_color_scheme(scheme); }))
+        refresh_menu();
+}
+
+void QVXPlugin::request_rescan() const
+{
+    auto state = flags.try_borrow_mut();
+    if (!state)
+        return defer_to_next_frame("the rescan request", [](const QVXPlugin& p) { p.request_rescan(); });
+    (*state)->rescan_requested = true;
+}
+
+Result<void> QVXPlugin::scan_aircraft(const std::string& path) const
+{
+    auto owner = scanner->try_borrow_mut();
+    if (!owner)
+        return std::unexpected(support::Error("the scanner is in use"));
+    return (*owner)->scan_aircraft(path);
+}
+
+void QVXPlugin::defer_to_next_frame(std::string_view what, std::function<void(const QVXPlugin&)> action) const
+{
+    QVX_DEBUG("Busy; {} at the next frame", what);
+    auto queue = deferred.try_borrow_mut();
+    if (!queue) {
+        QVX_ERROR("Deferred work busy; {} is dropped", what);
+        return;
+    }
+    (*queue)->emplace_back(std::string(what), std::move(action));
+}
+
+bool QVXPlugin::window_lists_in_use() const
+{
+    return windows.is_borrowed() || search_windows.is_borrowed() || ref_windows.is_borrowed()
+        || watch_window.is_borrowed();
+}
+
+void QVXPlugin::step_deferred() const
+{
+    std::vector<std::pair<std::string, std::function<void(const QVXPlugin&)>>> due;
+    {
+        auto queue = deferred.try_borrow_mut();
+        if (!queue || (*queue)->empty())
+            return;
+        due.swap(**queue);
+    }
+    for (auto& [what, action] : due)
+        support::behind_barrier(what.c_str(), [&] { action(*this); });
+}
+
 void QVXPlugin::step_watch_window() const
 {
     bool watched = false;
@@ -802,6 +939,7 @@ void QVXPlugin::every_frame() const
 {
     // The rescan's host datarefs and the scan results share one frame's budget.
     support::TimeBudget intake_budget(INTAKE_BUDGET);
+    support::behind_barrier("the deferred work step", [&] { step_deferred(); });
     support::behind_barrier("the watch window step", [&] { step_watch_window(); });
     support::behind_barrier("the plug-in file step", [&] { step_plugin_files(); });
     support::behind_barrier("the Miscellaneous.prf step", [&] { step_misc_prefs(); });

@@ -24,6 +24,7 @@
 
 #include "qvxplugin/file_watcher.h"
 #include "qvxplugin/prefs/prefs.h"
+#include "qvxplugin/qvx_datarefs.h"
 #include "qvxplugin/search/ref_record.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/search/ref_source.h"
@@ -43,6 +44,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -252,7 +254,40 @@ public:
     // The live watch window, if any.
     [[nodiscard]] std::optional<support::Shared<ui::watch_window::WatchWindow>> live_watch_window() const;
 
+    // ---- Names and settings of the plug-in's own
+    // Enters the name into the catalogue with the source RefSource::Quorvex (while the
+    // catalogue is in use, at the next frame).
+    void add_ref(std::string_view name) const;
+    // Stores both switches in the preferences (the file is not written), logs the change at
+    // INFO at the level in force before, refreshes the submenu, then sets the log level:
+    // INFO without debug, DEBUG with it, TRACE with trace as well. With the preferences in
+    // use, all of it happens at the next frame.
+    void set_debug_mode(bool debug, bool trace) const;
+    // The preference read when a loaded plug-in's file changes.
+    void set_auto_reload_plugins(bool value) const;
+    // Value refreshes per second, clamped to 0 (every frame) .. the largest finite float, into
+    // the preferences and the catalogue. A NaN is ignored (a DEBUG line): neither the file
+    // nor the catalogue has a use for it. With either in use, it happens at the next frame.
+    void set_update_rate(float rate) const;
+    // The windows draw with the scheme's colours from their next draw on.
+    void set_color_scheme(prefs::ColorScheme scheme) const;
+    // Brings the submenu's marks in line with the preferences.
+    void refresh_menu() const { }
+    // The next frame rescans (at the next frame but one when the flags are in use).
+    void request_rescan() const;
+    // Queues a scan of the aircraft file; an error when the scanner is in use or refuses it.
+    [[nodiscard]] support::Result<void> scan_aircraft(const std::string& path) const;
+    // Runs `action` at the start of the next frame: for work that finds something it needs
+    // held by a caller further up (a command triggered, or a dataref written, from inside our
+    // own value read). `what` names it in the DEBUG line.
+    void defer_to_next_frame(std::string_view what, std::function<void(const QVXPlugin&)> action) const;
+    // Whether a window list is held further up: a window opened now could not be listed.
+    [[nodiscard]] bool window_lists_in_use() const;
+    // The own commands and datarefs, once registered (start-up step 16).
+    void set_provided_datarefs(QVXDatarefs datarefs) { provided_datarefs.set(std::move(datarefs)); }
+
     // ---- what tests and later parts read
+    [[nodiscard]] const std::filesystem::path& get_prefs_path() const { return prefs_path; }
     [[nodiscard]] const support::Shared<prefs::QVXPrefs>& get_prefs() const { return prefs; }
     [[nodiscard]] const support::Shared<search::RefRecords>& catalogue() const { return *refs; }
     // The live window listed for the record or its name.
@@ -260,6 +295,10 @@ public:
     ref_window_of(const support::Shared<search::RefRecord>& record) const;
 
 private:
+    // Changes the preferences in place and answers true; with them in use, defers `retry`.
+    template<typename Change, typename Retry>
+    bool change_prefs(std::string_view what, Change&& change, Retry&& retry) const;
+    void step_deferred() const;
     void step_watch_window() const;
     void step_plugin_files() const;
     void step_misc_prefs() const;
@@ -287,7 +326,7 @@ private:
     support::Shared<prefs::QVXPrefs> prefs;
     bool keep_prefs_file = false;
     SetOnce<int> menu;              // the Plugins submenu, once it exists
-    SetOnce<int> provided_datarefs; // the own commands and datarefs, once they exist
+    SetOnce<QVXDatarefs> provided_datarefs; // the own commands and datarefs, once they exist
     SetOnce<FlightLoop> flight_loop;
     std::optional<support::Shared<search::RefRecords>> refs;
     std::optional<support::Shared<ThreadedScanner>> scanner;
@@ -306,6 +345,8 @@ private:
     support::Shared<PluginFlags> flags;
     support::Shared<std::vector<PendingRegistration>> pending_registrations;
     support::Shared<Intake> intake;
+    // Work put off to the next frame (defer_to_next_frame), in the order it came.
+    support::Shared<std::vector<std::pair<std::string, std::function<void(const QVXPlugin&)>>>> deferred;
     bool save_on_release = true;
 };
 

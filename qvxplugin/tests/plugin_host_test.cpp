@@ -172,6 +172,7 @@ protected:
         auto config = test_config();
         config.fake_plugins = std::move(fakes);
         config.synthetic_datarefs = synthetic_datarefs;
+        config.refused_commands = refused_commands;
         start_host(std::move(config));
         if (with_messenger) {
             auto loaded = host->load_plugin(MESSENGER);
@@ -277,6 +278,7 @@ protected:
     XPLMPluginID id = XPLM_NO_PLUGIN_ID;
     XPLMPluginID messenger_id = XPLM_NO_PLUGIN_ID;
     int synthetic_datarefs = 0; // for the host `start` makes
+    std::vector<std::string> refused_commands; // … and the commands it refuses to create
 
 private:
     void* m_preloaded = nullptr;
@@ -639,6 +641,41 @@ TEST_F(PluginTest, AStartThatFailsAfterTheObjectExistsSavesNothing)
     EXPECT_EQ(read_file(preferences() / "quorvex.json"), prefs);
 }
 
+// The own commands and datarefs come between the object and its flight loop. When the host
+// refuses one of the commands, what was registered is undone, the scanner is joined and the
+// previous run's files stay as they were, byte for byte.
+TEST_F(PluginTest, AnOwnCommandTheHostRefusesFailsTheStartAndLeavesThePreviousRunsFiles)
+{
+    const std::string prefs = R"({"debug_mode":true,"debug_trace":true,"impersonate_dre":false})";
+    const std::string datarefs = "sim/aircraft/view/acf_tailnum\n";
+    const std::string commands = "sim/operation/pause_toggle\n";
+    write_file(preferences() / "qvx_last_run_datarefs.txt", datarefs);
+    write_file(preferences() / "qvx_last_run_commandrefs.txt", commands);
+    refused_commands = { "tavrenko/quorvex/watch_clear" };
+    expect_report("failed to start");
+    start(prefs);
+    EXPECT_FALSE(started());
+    const auto log = host->log_text();
+    const std::string error = "command creation failed: `tavrenko/quorvex/watch_clear`";
+    expect_in_order(log, { "TRACE - Plugin init: plugin object\n", "TRACE - Plugin init: provided datarefs init\n",
+                           "TRACE - Worker stopping\n", "ERROR - " + error + "\n", "Plugin failed to start: " + error });
+    EXPECT_EQ(log.find("Plugin init: flight loop callback"), std::string::npos) << log;
+    for (const char* name : { "tavrenko/quorvex/update_rate", "tavrenko/quorvex/debug" })
+        EXPECT_FALSE(host->set_dataref(name, "1")) << name << " is still registered";
+    host.reset();
+    EXPECT_EQ(read_file(preferences() / "quorvex.json"), prefs);
+    EXPECT_EQ(read_file(preferences() / "qvx_last_run_datarefs.txt"), datarefs);
+    EXPECT_EQ(read_file(preferences() / "qvx_last_run_commandrefs.txt"), commands);
+
+    refused_commands.clear();
+    start(prefs);
+    ASSERT_TRUE(started());
+    expect_in_order(host->log_text(), { "TRACE - Plugin init: plugin object\n",
+                                        "TRACE - Plugin init: provided datarefs init\n",
+                                        "TRACE - Plugin init: flight loop callback\n", "TRACE - Plugin init: done\n" });
+    EXPECT_EQ(host->dataref_text("tavrenko/quorvex/debug"), "1");
+}
+
 // ---- The per-frame loop -------------------------------------------------------------------
 
 TEST_F(PluginTest, FirstFrameQueuesTheFullAndTheAircraftScansAndTakesInTheHostsDatarefs)
@@ -647,11 +684,16 @@ TEST_F(PluginTest, FirstFrameQueuesTheFullAndTheAircraftScansAndTakesInTheHostsD
     ASSERT_TRUE(started());
     auto first = log_during([&] { host->run_frames(1); });
     int count = XPLMCountDataRefs();
-    expect_in_order(first, { "Quorvex:DEBUG - Requesting scan of internal list\n",
+    // Our own datarefs made the host send message 114, which comes first and takes in the
+    // host's list; the rescan's count check then finds nothing new.
+    const auto all = std::to_string(count);
+    expect_in_order(first, { "Quorvex:TRACE - Plugin message: datarefs added\n",
+                             "Quorvex:TRACE - Datarefs added: 0 -> " + all + "\n",
+                             "Quorvex:DEBUG - Requesting scan of internal list\n",
                              "Quorvex:DEBUG - Requesting scan of QVX last run files\n",
                              "Quorvex:DEBUG - Requesting scan of X-Plane at ",
                              "Quorvex:DEBUG - FlyWithLua not found\n",
-                             "Quorvex:TRACE - Datarefs added: 0 -> " + std::to_string(count) + "\n",
+                             "Quorvex:TRACE - Datarefs added: " + all + " -> " + all + "\n",
                              "Quorvex:TRACE - New aircraft\n",
                              "Quorvex:DEBUG - Requesting scan of aircraft at " });
     // Nothing is asked again in the frames after.
@@ -1075,7 +1117,7 @@ struct SearchCase {
     bool null_record = false;
     messenger::InCallback in_callback = messenger::InCallback::Record;
     std::int32_t result = 0;
-    int callbacks = 0; // with ALL: every record but the withheld one
+    int callbacks = 0; // with ALL: every record but the two withheld ones
     const char* logged = nullptr;
 };
 
@@ -1150,7 +1192,9 @@ TEST_F(PluginTest, SearchRequestsFromAnotherPlugin)
         } else {
             EXPECT_EQ(order.result, c.result == ALL ? all : c.result) << logged;
         }
-        EXPECT_EQ(order.callbacks, c.callbacks == ALL ? all - 1 : c.callbacks) << logged;
+        // Withheld: the ignore file's name and our own update rate, which the built-in
+        // ignore list names.
+        EXPECT_EQ(order.callbacks, c.callbacks == ALL ? all - 2 : c.callbacks) << logged;
         if (c.logged) {
             EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
         }

@@ -1,0 +1,374 @@
+#include "qvxplugin/qvx_datarefs.h"
+
+#include "qvxplugin/actions.h"
+#include "qvxplugin/plugin.h"
+#include "support/log.h"
+#include "xplm-zq/xplm/planes.h"
+#include "xplm-zq/xplm/plugin.h"
+#include "xplm-zq/xplm/utilities.h"
+
+#include <xplm/sdk/xplm_sdk.h>
+
+#include <array>
+#include <limits>
+#include <utility>
+
+namespace qvxplugin {
+
+namespace command = xplm_zq::xplm::command;
+namespace data_access = xplm_zq::xplm::data_access;
+using support::Result;
+
+namespace {
+
+// ---- The actions ---------------------------------------------------------------------------
+
+// Runs `f` with shared use of the preferences; with them in use, runs `retry` at the next
+// frame instead.
+template<typename F>
+void with_settings(const QVXPlugin& plugin, std::string_view what, void (*retry)(const QVXPlugin&), F&& f)
+{
+    auto settings = plugin.get_prefs().try_borrow();
+    if (!settings) {
+        plugin.defer_to_next_frame(what, retry);
+        return;
+    }
+    const prefs::QVXPrefs copy = **settings;
+    settings.reset(); // the operations below take the preferences themselves
+    f(copy);
+}
+
+// The catalogue, a window list or the preferences are held further up (a command triggered
+// from inside our own value read): a window built now would find them in use.
+bool window_lists_in_use(const QVXPlugin& plugin)
+{
+    return plugin.catalogue().is_borrowed() || plugin.get_prefs().is_borrowed() || plugin.window_lists_in_use();
+}
+
+void new_search_window(const QVXPlugin& plugin)
+{
+    if (window_lists_in_use(plugin))
+        return plugin.defer_to_next_frame("opening a search window", &new_search_window);
+    // FIXME: open the search window here once the object opens them (QVXPlugin::open_search_window).
+    QVX_DEBUG("No search window to open yet");
+}
+
+void new_command_log(const QVXPlugin& plugin)
+{
+    if (window_lists_in_use(plugin))
+        return plugin.defer_to_next_frame("opening the command log window", &new_command_log);
+    // FIXME: open the command log here once the object opens it (QVXPlugin::open_command_log_window).
+    QVX_DEBUG("No command log window to open yet");
+}
+
+void reload_aircraft(const QVXPlugin&) { actions::reload_current_aircraft(); }
+
+void reload_scenery(const QVXPlugin&) { xplm_zq::xplm::utilities::reload_scenery(); }
+
+void reload_plugins(const QVXPlugin& plugin)
+{
+    xplm_zq::xplm::plugin::reload_plugins();
+    QVX_INFO("Reloading plugins");
+    auto aircraft = xplm_zq::xplm::planes::get_nth_aircraft_model(0);
+    if (!aircraft) {
+        QVX_ERROR("Error getting current aircraft model: {}", aircraft.error().message());
+        return;
+    }
+    QVX_INFO("Re-Scanning aircraft from path {}", aircraft->path);
+    if (auto queued = plugin.scan_aircraft(aircraft->path); !queued)
+        QVX_ERROR("Error scanning aircraft: {}", queued.error().full());
+}
+
+void debug_toggle(const QVXPlugin& plugin)
+{
+    with_settings(plugin, "switching debug mode", &debug_toggle,
+                  [&](const prefs::QVXPrefs& s) { plugin.set_debug_mode(!s.debug_mode, s.debug_trace); });
+}
+
+void trace_toggle(const QVXPlugin& plugin)
+{
+    with_settings(plugin, "switching trace mode", &trace_toggle,
+                  [&](const prefs::QVXPrefs& s) { plugin.set_debug_mode(s.debug_mode, !s.debug_trace); });
+}
+
+void auto_reload_toggle(const QVXPlugin& plugin)
+{
+    with_settings(plugin, "switching the automatic plug-in reload", &auto_reload_toggle,
+                  [&](const prefs::QVXPrefs& s) { plugin.set_auto_reload_plugins(!s.auto_reload_plugins); });
+}
+
+void write_prefs(const QVXPlugin& plugin)
+{
+    if (auto written = plugin.write_prefs(); !written)
+        QVX_ERROR("Error saving preferences file to {}: {}", plugin.get_prefs_path().string(), written.error().full());
+}
+
+void write_last_run_files(const QVXPlugin& plugin)
+{
+    if (auto written = plugin.write_all_refs(); !written)
+        QVX_ERROR("Error writing last run files: {}", written.error().full());
+}
+
+void rescan(const QVXPlugin& plugin) { plugin.request_rescan(); }
+
+void watch_clear(const QVXPlugin& plugin)
+{
+    // Each removal changes the catalogue: held further up even for reading (our value read),
+    // it could be read but not changed.
+    if (plugin.catalogue().is_borrowed())
+        return plugin.defer_to_next_frame("clearing the watch list", &watch_clear);
+    // A copy, so that the catalogue is free while each removal changes it.
+    std::vector<support::Shared<search::RefRecord>> watched;
+    if (auto catalogue = plugin.catalogue().try_borrow())
+        watched = (*catalogue)->watch_list();
+    for (const auto& record : watched)
+        plugin.remove_watch(record);
+}
+
+struct OwnCommand {
+    std::string_view name;
+    std::string_view description;
+    CommandAction action;
+};
+
+constexpr std::string_view WATCH_CLEAR = "tavrenko/quorvex/watch_clear";
+
+// Commands 1 to 11; watch_clear comes after the four settings datarefs.
+constexpr std::array<OwnCommand, 11> COMMANDS { {
+    { "tavrenko/quorvex/new_search_window", "Open a new search window", &new_search_window },
+    { "tavrenko/quorvex/new_command_log", "Open a new command log window", &new_command_log },
+    { "tavrenko/quorvex/reload_aircraft", "Reload the current aircraft", &reload_aircraft },
+    { "tavrenko/quorvex/reload_scenery", "Reload scenery", &reload_scenery },
+    { "tavrenko/quorvex/reload_plugins", "Reload plugins", &reload_plugins },
+    { "tavrenko/quorvex/debug_toggle", "Debug mode (toggle)", &debug_toggle },
+    { "tavrenko/quorvex/trace_toggle", "Debug trace mode (toggle)", &trace_toggle },
+    { "tavrenko/quorvex/auto_reload_plugins_toggle", "Auto reload plugins (toggle)", &auto_reload_toggle },
+    { "tavrenko/quorvex/write_prefs", "Write preferences to disk", &write_prefs },
+    { "tavrenko/quorvex/write_last_run_files", "Write the last run files to disk", &write_last_run_files },
+    { "tavrenko/quorvex/rescan", "Re-scan files for datarefs and commands", &rescan },
+} };
+
+// The handler's callback: a weak reference, the flag held while the action runs, the action.
+struct CommandCallback {
+    support::Weak<QVXPlugin> plugin;
+    support::Shared<bool> running;
+    std::string_view name;
+    CommandAction action;
+
+    // False always: the host goes on to the other handlers and its own handling.
+    bool operator()(command::CommandPhase phase) const
+    {
+        auto strong = plugin.lock();
+        if (!strong)
+            return false;
+        auto flag = running.try_borrow_mut();
+        if (!flag) {
+            QVX_DEBUG("Command {} is still running; this call does nothing", name);
+            return false;
+        }
+        if (phase != xplm_CommandBegin)
+            return false;
+        auto object = strong->try_borrow();
+        if (!object) {
+            QVX_DEBUG("Plugin object busy; command {} does nothing", name);
+            return false;
+        }
+        **flag = true;
+        action(**object);
+        **flag = false;
+        return false;
+    }
+};
+
+// ---- The datarefs --------------------------------------------------------------------------
+
+// Calls `f` with the object, or answers `neutral` once it is gone (or, at start-up only,
+// while it is being changed).
+template<typename R, typename F>
+R with_object(const support::Weak<QVXPlugin>& weak, R neutral, F&& f)
+{
+    auto strong = weak.lock();
+    if (!strong)
+        return neutral;
+    auto object = strong->try_borrow();
+    if (!object)
+        return neutral;
+    return f(**object);
+}
+
+// A write: `f` with the object, or nothing once it is gone.
+template<typename F>
+void when_alive(const support::Weak<QVXPlugin>& weak, F&& f)
+{
+    with_object(weak, 0, [&](const QVXPlugin& p) {
+        f(p);
+        return 0;
+    });
+}
+
+template<typename F>
+int read_setting(const QVXPlugin& plugin, F&& f)
+{
+    auto settings = plugin.get_prefs().try_borrow();
+    return settings ? f(**settings) : 0;
+}
+
+// The two logging switches: a write sets one, the other stays as the preferences hold it.
+enum class Switch { Debug, Trace };
+
+void write_switch(const QVXPlugin& plugin, Switch which, bool on)
+{
+    auto settings = plugin.get_prefs().try_borrow();
+    if (!settings) {
+        plugin.defer_to_next_frame("writing a logging switch",
+                                   [which, on](const QVXPlugin& p) { write_switch(p, which, on); });
+        return;
+    }
+    bool debug = (*settings)->debug_mode;
+    bool trace = (*settings)->debug_trace;
+    settings.reset();
+    (which == Switch::Debug ? debug : trace) = on;
+    plugin.set_debug_mode(debug, trace);
+}
+
+constexpr int TYPE_INT = 1;
+constexpr int TYPE_FLOAT = 2;
+
+struct OwnDataref {
+    std::string_view name;
+    int type;
+    bool writable;
+    data_access::OwnedDataRefData (*accessors)(const support::Weak<QVXPlugin>& plugin);
+};
+
+data_access::OwnedDataRefData update_rate_accessors(const support::Weak<QVXPlugin>& plugin)
+{
+    data_access::OwnedDataRefData d;
+    d.read_f = [plugin] {
+        return with_object(plugin, 0.0f, [](const QVXPlugin& p) {
+            auto settings = p.get_prefs().try_borrow();
+            return settings ? (*settings)->update_rate : 0.0f;
+        });
+    };
+    d.write_f = [plugin](float rate) {
+        when_alive(plugin, [&](const QVXPlugin& p) { p.set_update_rate(rate); });
+    };
+    return d;
+}
+
+data_access::OwnedDataRefData switch_accessors(const support::Weak<QVXPlugin>& plugin, Switch which)
+{
+    data_access::OwnedDataRefData d;
+    d.read_i = [plugin, which] {
+        return with_object(plugin, 0, [&](const QVXPlugin& p) {
+            return read_setting(p, [&](const prefs::QVXPrefs& s) {
+                return (which == Switch::Debug ? s.debug_mode : s.debug_trace) ? 1 : 0;
+            });
+        });
+    };
+    d.write_i = [plugin, which](int value) {
+        when_alive(plugin, [&](const QVXPlugin& p) { write_switch(p, which, value != 0); });
+    };
+    return d;
+}
+
+data_access::OwnedDataRefData color_scheme_accessors(const support::Weak<QVXPlugin>& plugin)
+{
+    data_access::OwnedDataRefData d;
+    d.read_i = [plugin] {
+        return with_object(plugin, 0, [](const QVXPlugin& p) {
+            return read_setting(p, [](const prefs::QVXPrefs& s) { return static_cast<int>(s.color_scheme); });
+        });
+    };
+    d.write_i = [plugin](int value) {
+        when_alive(plugin, [&](const QVXPlugin& p) {
+            p.set_color_scheme(value == 1 ? prefs::ColorScheme::Colorblind : prefs::ColorScheme::Default);
+        });
+    };
+    return d;
+}
+
+data_access::OwnedDataRefData watch_count_accessors(const support::Weak<QVXPlugin>& plugin)
+{
+    data_access::OwnedDataRefData d;
+    // The catalogue reads a new dataref's value while it adds the record, that is while it is
+    // held for changing, which is how this name itself enters it: then the count last read
+    // (0 before the first) is the answer.
+    d.read_i = [plugin, last = 0]() mutable {
+        return with_object(plugin, last, [&](const QVXPlugin& p) {
+            if (auto catalogue = p.catalogue().try_borrow())
+                last = static_cast<int>((*catalogue)->watch_list().size());
+            return last;
+        });
+    };
+    return d;
+}
+
+constexpr std::array<OwnDataref, 4> SETTINGS { {
+    { "tavrenko/quorvex/update_rate", TYPE_FLOAT, true, &update_rate_accessors },
+    { "tavrenko/quorvex/debug", TYPE_INT, true,
+      [](const support::Weak<QVXPlugin>& p) { return switch_accessors(p, Switch::Debug); } },
+    { "tavrenko/quorvex/trace", TYPE_INT, true,
+      [](const support::Weak<QVXPlugin>& p) { return switch_accessors(p, Switch::Trace); } },
+    { "tavrenko/quorvex/color_scheme", TYPE_INT, true, &color_scheme_accessors },
+} };
+
+constexpr OwnDataref WATCH_COUNT { "tavrenko/quorvex/watch_count", TYPE_INT, false, &watch_count_accessors };
+
+Result<data_access::OwnedDataRef> register_dataref(const OwnDataref& own, const support::Shared<QVXPlugin>& plugin)
+{
+    auto registered = data_access::OwnedDataRef::register_data_accessor(own.name, own.type, own.writable,
+                                                                        own.accessors(plugin.downgrade()));
+    if (!registered)
+        return std::unexpected(support::Error::from(registered.error()));
+    if (auto object = plugin.try_borrow())
+        (*object)->add_ref(own.name);
+    return std::move(*registered);
+}
+
+} // namespace
+
+Result<command::CommandHandler> make_command(std::string_view name, std::string_view description,
+                                             const support::Shared<QVXPlugin>& plugin, CommandAction action)
+{
+    auto created = command::CommandRef::create(name, description);
+    if (!created)
+        return std::unexpected(support::Error::from(created.error()));
+    if (auto object = plugin.try_borrow())
+        (*object)->add_ref(name);
+    return command::CommandHandler::create(*created, /*before=*/true,
+                                           CommandCallback { plugin.downgrade(), support::Shared<bool>::make(false),
+                                                             name, action });
+}
+
+Result<QVXDatarefs> QVXDatarefs::create(const support::Shared<QVXPlugin>& plugin)
+{
+    QVXDatarefs own; // what is registered so far goes with it on a failure
+    own.m_registrations.reserve(COMMANDS.size() + SETTINGS.size() + 2);
+    for (const auto& c : COMMANDS)
+        own.m_registrations.emplace_back(QVX_TRY(make_command(c.name, c.description, plugin, c.action)));
+    for (const auto& d : SETTINGS)
+        own.m_registrations.emplace_back(QVX_TRY(register_dataref(d, plugin)));
+    own.m_registrations.emplace_back(QVX_TRY(make_command(WATCH_CLEAR, "Clear the watch list", plugin, &watch_clear)));
+    own.m_registrations.emplace_back(QVX_TRY(register_dataref(WATCH_COUNT, plugin)));
+    return own;
+}
+
+QVXDatarefs& QVXDatarefs::operator=(QVXDatarefs&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_registrations = std::move(other.m_registrations);
+    }
+    return *this;
+}
+
+QVXDatarefs::~QVXDatarefs() { release(); }
+
+void QVXDatarefs::release()
+{
+    while (!m_registrations.empty())
+        m_registrations.pop_back();
+}
+
+} // namespace qvxplugin
