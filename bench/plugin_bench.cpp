@@ -2,7 +2,7 @@
 // the host: it loads the plug-in (and the probe, as a yardstick) and calls their flight-loop
 // callbacks itself, under each plug-in's id, timing each call.
 //
-//     plugin_bench [--records N] [--batch M] [--frames F] [--benchmark_… flags]
+//     plugin_bench [--records N] [--batch M] [--frames F] [--reads R] [--benchmark_… flags]
 //
 // - IdleFrame: F frames (1,000 by default) of quorvex.xpl once its start-up scans have been
 //   taken in, with N host datarefs (100,000 by default) in its catalogue and no window open.
@@ -30,6 +30,12 @@
 //   many frames that took, `idle_us` the idle frame after. Target: every frame about the
 //   intake budget.
 //
+// - OwnAccessors: R host reads (1,000,000 by default) each of "tavrenko/quorvex/watch_count"
+//   and "tavrenko/quorvex/update_rate", our own accessors, and of the messenger's
+//   "simhost/messenger/trigger", another plug-in's, side by side in alternating runs:
+//   `watch_count_ns`, `update_rate_ns` and `trigger_ns` per read, `*_ratio` ours over the
+//   messenger's, `allocations` during all of them. Targets: within 2 times, no allocation.
+//
 // The plug-in runs at DEBUG level: its one line per added batch says when the big batch is
 // in, and no line is written per name.
 #include "bench/bench_folders.h"
@@ -37,6 +43,7 @@
 #include "simhost/context.h"
 #include "simhost/fixtures.h"
 #include "simhost/host.h"
+#include "simhost/messenger/messenger.h"
 #include "simhost/processing.h"
 #include "support/log.h"
 
@@ -145,9 +152,11 @@ namespace da = xplm_zq::xplm::data_access;
 int RECORDS = 100000;
 int BATCH = 50000;
 int FRAMES = 1000;
+int READS = 1000000;
 
 const std::filesystem::path QUORVEX = QUORVEX_XPL;
 const std::filesystem::path PROBE = QUORVEX_PROBE_XPL;
+const std::filesystem::path MESSENGER = SIMHOST_MESSENGER_XPL;
 
 // Made by the first use of the host and removed at the end of main; also at exit, should the
 // program end another way (benchmark's own flags).
@@ -423,6 +432,61 @@ void idle_frame(benchmark::State& state)
     state.counters["allocations"] = ALLOCATIONS_COUNTED ? static_cast<double>(allocated) : -1.0;
 }
 
+// A million host reads each of our watch_count and update_rate and of the messenger's trigger
+// (another plug-in's accessor, unarmed: it answers 0), in alternating runs of 10,000.
+void own_accessors(benchmark::State& state)
+{
+    const auto id = load_quorvex();
+    auto messenger = host().find_plugin(simhost::messenger::SIGNATURE);
+    if (!messenger) {
+        auto loaded = host().load_plugin(MESSENGER);
+        if (!loaded) {
+            std::fprintf(stderr, "%s\n", loaded.error().full().c_str());
+            std::exit(1);
+        }
+        messenger = *loaded;
+    }
+    XPLMDataRef watch_count = XPLMFindDataRef("tavrenko/quorvex/watch_count");
+    XPLMDataRef update_rate = XPLMFindDataRef("tavrenko/quorvex/update_rate");
+    XPLMDataRef trigger = XPLMFindDataRef(simhost::messenger::TRIGGER_DATAREF);
+    if (!watch_count || !update_rate || !trigger) {
+        std::fprintf(stderr, "a dataref is missing\n");
+        std::exit(1);
+    }
+    constexpr int RUN = 10000;
+    const int runs = READS / RUN;
+    double watch_seconds = 0, rate_seconds = 0, trigger_seconds = 0;
+    long allocated = 0;
+    const auto timed = [&](auto read) {
+        allocations.store(0);
+        counting.store(true);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < RUN; ++i)
+            benchmark::DoNotOptimize(read());
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        counting.store(false);
+        allocated += allocations.load();
+        return took;
+    };
+    for (auto _ : state) {
+        for (int run = 0; run < runs; ++run) {
+            watch_seconds += timed([&] { return XPLMGetDatai(watch_count); });
+            rate_seconds += timed([&] { return XPLMGetDataf(update_rate); });
+            trigger_seconds += timed([&] { return XPLMGetDatai(trigger); });
+        }
+        state.SetIterationTime(watch_seconds + rate_seconds);
+    }
+    host().unload_plugin(id);
+    const double reads = static_cast<double>(state.iterations()) * runs * RUN;
+    state.counters["reads"] = reads;
+    state.counters["watch_count_ns"] = 1e9 * watch_seconds / reads;
+    state.counters["update_rate_ns"] = 1e9 * rate_seconds / reads;
+    state.counters["trigger_ns"] = 1e9 * trigger_seconds / reads;
+    state.counters["watch_count_ratio"] = watch_seconds / trigger_seconds;
+    state.counters["update_rate_ratio"] = rate_seconds / trigger_seconds;
+    state.counters["allocations"] = ALLOCATIONS_COUNTED ? static_cast<double>(allocated) : -1.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -438,6 +502,8 @@ int main(int argc, char** argv)
             BATCH = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             FRAMES = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--reads") == 0 && i + 1 < argc)
+            READS = std::max(10000, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else
@@ -456,6 +522,11 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(fmt::format("FirstFrame/{}_host_datarefs", RECORDS).c_str(), first_frame)
         ->Iterations(rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
+    benchmark::RegisterBenchmark(fmt::format("OwnAccessors/{}_reads", READS).c_str(), own_accessors)
+        ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 

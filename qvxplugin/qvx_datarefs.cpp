@@ -182,36 +182,60 @@ struct CommandCallback {
 
 // ---- The datarefs --------------------------------------------------------------------------
 
-// Calls `f` with the object, or answers `neutral` once it is gone (or, at start-up only,
-// while it is being changed).
-template<typename R, typename F>
-R with_object(const support::Weak<QVXPlugin>& weak, R neutral, F&& f)
-{
-    auto strong = weak.lock();
-    if (!strong)
-        return neutral;
-    auto object = strong->try_borrow();
-    if (!object)
-        return neutral;
-    return f(**object);
-}
+// What an accessor holds of the object: a weak reference, and for reads the addresses of the
+// object and of the two values reads look at, the preferences and the catalogue.
+struct Owner {
+    support::Weak<QVXPlugin> weak;
+    const QVXPlugin* object = nullptr;
+    const prefs::QVXPrefs* settings = nullptr;
+    const search::RefRecords* records = nullptr;
 
-// A write: `f` with the object, or nothing once it is gone.
-template<typename F>
-void when_alive(const support::Weak<QVXPlugin>& weak, F&& f)
-{
-    with_object(weak, 0, [&](const QVXPlugin& p) {
-        f(p);
-        return 0;
-    });
-}
+    // A write: `f` with the object, held for the call (a write may run anything), or nothing
+    // once the object is gone.
+    template<typename F>
+    void when_alive(F&& f) const
+    {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        if (auto held = strong->try_borrow())
+            f(**held);
+    }
 
-template<typename F>
-int read_setting(const QVXPlugin& plugin, F&& f)
-{
-    auto settings = plugin.get_prefs().try_borrow();
-    return settings ? f(**settings) : 0;
-}
+    // Reads are the host's most frequent calls into us (each value refresh reads all five),
+    // so they count no reference: everything runs on the main thread, where the object is
+    // released, and nothing a read does can release it, so alive at the check means alive
+    // to the end of the read; and a value no one is using is read in place.
+
+    // `f` with the preferences, or `neutral` once the object is gone or while they are being
+    // changed.
+    template<typename R, typename F>
+    R read_settings(R neutral, F&& f) const
+    {
+        if (weak.expired())
+            return neutral;
+        return read_cell(object->get_prefs(), settings, neutral, std::forward<F>(f));
+    }
+    // The same with the catalogue.
+    template<typename R, typename F>
+    R read_records(R neutral, F&& f) const
+    {
+        if (weak.expired())
+            return neutral;
+        return read_cell(object->catalogue(), records, neutral, std::forward<F>(f));
+    }
+
+private:
+    template<typename T, typename R, typename F>
+    static R read_cell(const support::Shared<T>& cell, const T* value, R neutral, F&& f)
+    {
+        if (!cell.is_borrowed())
+            return f(*value);
+        if (auto held = cell.try_borrow())
+            return f(**held);
+        return neutral;
+    }
+};
 
 // The two logging switches: a write sets one, the other stays as the preferences hold it.
 enum class Switch { Debug, Trace };
@@ -238,68 +262,58 @@ struct OwnDataref {
     std::string_view name;
     int type;
     bool writable;
-    data_access::OwnedDataRefData (*accessors)(const support::Weak<QVXPlugin>& plugin);
+    data_access::OwnedDataRefData (*accessors)(const Owner& plugin);
 };
 
-data_access::OwnedDataRefData update_rate_accessors(const support::Weak<QVXPlugin>& plugin)
+data_access::OwnedDataRefData update_rate_accessors(const Owner& plugin)
 {
     data_access::OwnedDataRefData d;
     d.read_f = [plugin] {
-        return with_object(plugin, 0.0f, [](const QVXPlugin& p) {
-            auto settings = p.get_prefs().try_borrow();
-            return settings ? (*settings)->update_rate : 0.0f;
-        });
+        return plugin.read_settings(0.0f, [](const prefs::QVXPrefs& s) { return s.update_rate; });
     };
     d.write_f = [plugin](float rate) {
-        when_alive(plugin, [&](const QVXPlugin& p) { p.set_update_rate(rate); });
+        plugin.when_alive([&](const QVXPlugin& p) { p.set_update_rate(rate); });
     };
     return d;
 }
 
-data_access::OwnedDataRefData switch_accessors(const support::Weak<QVXPlugin>& plugin, Switch which)
+data_access::OwnedDataRefData switch_accessors(const Owner& plugin, Switch which)
 {
     data_access::OwnedDataRefData d;
     d.read_i = [plugin, which] {
-        return with_object(plugin, 0, [&](const QVXPlugin& p) {
-            return read_setting(p, [&](const prefs::QVXPrefs& s) {
-                return (which == Switch::Debug ? s.debug_mode : s.debug_trace) ? 1 : 0;
-            });
+        return plugin.read_settings(0, [&](const prefs::QVXPrefs& s) {
+            return (which == Switch::Debug ? s.debug_mode : s.debug_trace) ? 1 : 0;
         });
     };
     d.write_i = [plugin, which](int value) {
-        when_alive(plugin, [&](const QVXPlugin& p) { write_switch(p, which, value != 0); });
+        plugin.when_alive([&](const QVXPlugin& p) { write_switch(p, which, value != 0); });
     };
     return d;
 }
 
-data_access::OwnedDataRefData color_scheme_accessors(const support::Weak<QVXPlugin>& plugin)
+data_access::OwnedDataRefData color_scheme_accessors(const Owner& plugin)
 {
     data_access::OwnedDataRefData d;
     d.read_i = [plugin] {
-        return with_object(plugin, 0, [](const QVXPlugin& p) {
-            return read_setting(p, [](const prefs::QVXPrefs& s) { return static_cast<int>(s.color_scheme); });
-        });
+        return plugin.read_settings(0, [](const prefs::QVXPrefs& s) { return static_cast<int>(s.color_scheme); });
     };
     d.write_i = [plugin](int value) {
-        when_alive(plugin, [&](const QVXPlugin& p) {
+        plugin.when_alive([&](const QVXPlugin& p) {
             p.set_color_scheme(value == 1 ? prefs::ColorScheme::Colorblind : prefs::ColorScheme::Default);
         });
     };
     return d;
 }
 
-data_access::OwnedDataRefData watch_count_accessors(const support::Weak<QVXPlugin>& plugin)
+data_access::OwnedDataRefData watch_count_accessors(const Owner& plugin)
 {
     data_access::OwnedDataRefData d;
     // The catalogue reads a new dataref's value while it adds the record, that is while it is
     // held for changing, which is how this name itself enters it: then the count last read
     // (0 before the first) is the answer.
     d.read_i = [plugin, last = 0]() mutable {
-        return with_object(plugin, last, [&](const QVXPlugin& p) {
-            if (auto catalogue = p.catalogue().try_borrow())
-                last = static_cast<int>((*catalogue)->watch_list().size());
-            return last;
-        });
+        last = plugin.read_records(last, [](const search::RefRecords& c) { return static_cast<int>(c.watch_list().size()); });
+        return last;
     };
     return d;
 }
@@ -307,9 +321,9 @@ data_access::OwnedDataRefData watch_count_accessors(const support::Weak<QVXPlugi
 constexpr std::array<OwnDataref, 4> SETTINGS { {
     { "tavrenko/quorvex/update_rate", TYPE_FLOAT, true, &update_rate_accessors },
     { "tavrenko/quorvex/debug", TYPE_INT, true,
-      [](const support::Weak<QVXPlugin>& p) { return switch_accessors(p, Switch::Debug); } },
+      [](const Owner& p) { return switch_accessors(p, Switch::Debug); } },
     { "tavrenko/quorvex/trace", TYPE_INT, true,
-      [](const support::Weak<QVXPlugin>& p) { return switch_accessors(p, Switch::Trace); } },
+      [](const Owner& p) { return switch_accessors(p, Switch::Trace); } },
     { "tavrenko/quorvex/color_scheme", TYPE_INT, true, &color_scheme_accessors },
 } };
 
@@ -317,12 +331,19 @@ constexpr OwnDataref WATCH_COUNT { "tavrenko/quorvex/watch_count", TYPE_INT, fal
 
 Result<data_access::OwnedDataRef> register_dataref(const OwnDataref& own, const support::Shared<QVXPlugin>& plugin)
 {
+    auto object = plugin.try_borrow();
+    auto settings = object ? (*object)->get_prefs().try_borrow() : std::nullopt;
+    auto records = object ? (*object)->catalogue().try_borrow() : std::nullopt;
+    if (!settings || !records)
+        return std::unexpected(support::Error("the plug-in object is in use"));
+    Owner owner { plugin.downgrade(), &**object, &**settings, &**records };
+    settings.reset();
+    records.reset();
     auto registered = data_access::OwnedDataRef::register_data_accessor(own.name, own.type, own.writable,
-                                                                        own.accessors(plugin.downgrade()));
+                                                                        own.accessors(owner));
     if (!registered)
         return std::unexpected(support::Error::from(registered.error()));
-    if (auto object = plugin.try_borrow())
-        (*object)->add_ref(own.name);
+    (*object)->add_ref(own.name);
     return std::move(*registered);
 }
 
