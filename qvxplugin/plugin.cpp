@@ -884,7 +884,7 @@ void QVXPlugin::defer_to_next_frame(std::string_view what, std::function<void(co
 bool QVXPlugin::window_lists_in_use() const
 {
     return windows.is_borrowed() || search_windows.is_borrowed() || ref_windows.is_borrowed()
-        || watch_window.is_borrowed();
+        || watch_window.is_borrowed() || command_log_window.is_borrowed();
 }
 
 void QVXPlugin::step_deferred() const

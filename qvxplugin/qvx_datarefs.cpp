@@ -57,8 +57,8 @@ void new_command_log(const QVXPlugin& plugin)
 {
     if (window_lists_in_use(plugin))
         return plugin.defer_to_next_frame("opening the command log window", &new_command_log);
-    // FIXME: open the command log here once the object opens it (QVXPlugin::open_command_log_window).
-    QVX_DEBUG("No command log window to open yet");
+    if (auto opened = plugin.open_command_log_window(); !opened)
+        QVX_ERROR("Error opening command log window: {}", opened.error().full());
 }
 
 void reload_aircraft(const QVXPlugin&) { actions::reload_current_aircraft(); }

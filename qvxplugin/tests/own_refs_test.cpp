@@ -4,6 +4,7 @@
 // preferences ourselves (another plug-in's accessor run by our value read).
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/qvx_datarefs.h"
+#include "qvxplugin/ui/command_log_window/window.h"
 #include "simhost/commands.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
@@ -256,6 +257,9 @@ TEST_F(OwnRefs, EachCommandActsOnItsBeginOnlyWhateverTheHoldAndEnd)
         return [this, line] { return std::to_string(count_of(host->log_text(), line)); };
     };
     const std::vector<Row> rows {
+        { "tavrenko/quorvex/new_command_log",
+          [&] { return std::to_string(object().live_command_log_window().has_value()); },
+          [&] { (*(*object().live_command_log_window()).try_borrow_mut())->close(); } },
         { "tavrenko/quorvex/reload_aircraft", [&] { return std::to_string(host->users_aircraft_sets()); }, {} },
         { "tavrenko/quorvex/reload_scenery", [&] { return std::to_string(host->reload_scenery_calls()); }, {} },
         { "tavrenko/quorvex/reload_plugins", [&] { return std::to_string(host->plugin_reloads()); }, {} },
@@ -464,6 +468,14 @@ TEST_F(OwnRefs, AnotherPluginActingFromInsideOurValueReadTakesEffectAtOnceOrAtTh
     EXPECT_EQ(value(WATCH_COUNT), "3") << "the catalogue was held";
     EXPECT_TRUE(host->log_contains("DEBUG - Busy; clearing the watch list at the next frame\n"));
 
+    messenger::Order command_log;
+    command_log.act = messenger::Act::CommandOnce;
+    command_log.name = "tavrenko/quorvex/new_command_log";
+    arm(command_log);
+    read_values();
+    ASSERT_TRUE(command_log.carried_out);
+    EXPECT_FALSE(object().live_command_log_window()) << "the catalogue was held";
+
     messenger::Order rate;
     rate.act = messenger::Act::WriteFloat;
     rate.name = UPDATE_RATE;
@@ -474,6 +486,7 @@ TEST_F(OwnRefs, AnotherPluginActingFromInsideOurValueReadTakesEffectAtOnceOrAtTh
     EXPECT_EQ(value(UPDATE_RATE), "0");
     frame();
     EXPECT_EQ(value(WATCH_COUNT), "0");
+    EXPECT_TRUE(object().live_command_log_window());
     EXPECT_EQ(value(UPDATE_RATE), "2");
     EXPECT_EQ((*catalogue().try_borrow())->update_rate(), 2.0f);
 }
