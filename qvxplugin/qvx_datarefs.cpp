@@ -23,19 +23,20 @@ namespace {
 
 // ---- The actions ---------------------------------------------------------------------------
 
-// Runs `f` with shared use of the preferences; with them in use, runs `retry` at the next
-// frame instead.
-template<typename F>
-void with_settings(const QVXPlugin& plugin, std::string_view what, void (*retry)(const QVXPlugin&), F&& f)
+// Takes what `read` gives of the preferences and, once they are let go, hands it to `act`
+// (which changes them); with the preferences in use, runs `retry` at the next frame instead.
+template<typename Read, typename Act>
+void with_settings(const QVXPlugin& plugin, std::string_view what, void (*retry)(const QVXPlugin&), Read&& read,
+                   Act&& act)
 {
     auto settings = plugin.get_prefs().try_borrow();
     if (!settings) {
         plugin.defer_to_next_frame(what, retry);
         return;
     }
-    const prefs::QVXPrefs copy = **settings;
-    settings.reset(); // the operations below take the preferences themselves
-    f(copy);
+    const auto value = read(**settings);
+    settings.reset();
+    act(value);
 }
 
 // The catalogue, a window list or the preferences are held further up (a command triggered
@@ -81,20 +82,26 @@ void reload_plugins(const QVXPlugin& plugin)
 
 void debug_toggle(const QVXPlugin& plugin)
 {
-    with_settings(plugin, "switching debug mode", &debug_toggle,
-                  [&](const prefs::QVXPrefs& s) { plugin.set_debug_mode(!s.debug_mode, s.debug_trace); });
+    with_settings(
+        plugin, "switching debug mode", &debug_toggle,
+        [](const prefs::QVXPrefs& s) { return std::pair(!s.debug_mode, s.debug_trace); },
+        [&](std::pair<bool, bool> modes) { plugin.set_debug_mode(modes.first, modes.second); });
 }
 
 void trace_toggle(const QVXPlugin& plugin)
 {
-    with_settings(plugin, "switching trace mode", &trace_toggle,
-                  [&](const prefs::QVXPrefs& s) { plugin.set_debug_mode(s.debug_mode, !s.debug_trace); });
+    with_settings(
+        plugin, "switching trace mode", &trace_toggle,
+        [](const prefs::QVXPrefs& s) { return std::pair(s.debug_mode, !s.debug_trace); },
+        [&](std::pair<bool, bool> modes) { plugin.set_debug_mode(modes.first, modes.second); });
 }
 
 void auto_reload_toggle(const QVXPlugin& plugin)
 {
-    with_settings(plugin, "switching the automatic plug-in reload", &auto_reload_toggle,
-                  [&](const prefs::QVXPrefs& s) { plugin.set_auto_reload_plugins(!s.auto_reload_plugins); });
+    with_settings(
+        plugin, "switching the automatic plug-in reload", &auto_reload_toggle,
+        [](const prefs::QVXPrefs& s) { return !s.auto_reload_plugins; },
+        [&](bool value) { plugin.set_auto_reload_plugins(value); });
 }
 
 void write_prefs(const QVXPlugin& plugin)
