@@ -155,11 +155,12 @@ constexpr std::array<OwnCommand, 11> COMMANDS { {
     { "tavrenko/quorvex/rescan", "Re-scan files for datarefs and commands", &rescan },
 } };
 
-// The handler's callback: a weak reference, the flag held while the action runs, the action.
+// The handler's callback: a weak reference, the flag held (borrowed) while the action runs,
+// the action, and the name for the log.
 struct CommandCallback {
     support::Weak<QVXPlugin> plugin;
     support::Shared<bool> running;
-    std::string_view name;
+    std::string name;
     CommandAction action;
 
     // False always: the host goes on to the other handlers and its own handling.
@@ -180,9 +181,7 @@ struct CommandCallback {
             QVX_DEBUG("Plugin object busy; command {} does nothing", name);
             return false;
         }
-        **flag = true;
         action(**object);
-        **flag = false;
         return false;
     }
 };
@@ -366,7 +365,7 @@ Result<command::CommandHandler> make_command(std::string_view name, std::string_
         (*object)->add_ref(name);
     return command::CommandHandler::create(*created, /*before=*/true,
                                            CommandCallback { plugin.downgrade(), support::Shared<bool>::make(false),
-                                                             name, action });
+                                                             std::string(name), action });
 }
 
 Result<QVXDatarefs> QVXDatarefs::create(const support::Shared<QVXPlugin>& plugin)
