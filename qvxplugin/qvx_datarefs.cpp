@@ -50,8 +50,8 @@ void new_search_window(const QVXPlugin& plugin)
 {
     if (window_lists_in_use(plugin))
         return plugin.defer_to_next_frame("opening a search window", &new_search_window);
-    // FIXME: open the search window here once the object opens them (QVXPlugin::open_search_window).
-    QVX_DEBUG("No search window to open yet");
+    if (auto opened = plugin.open_search_window(std::nullopt); !opened)
+        QVX_ERROR("Error opening search window: {}", opened.error().full());
 }
 
 void new_command_log(const QVXPlugin& plugin)

@@ -5,11 +5,14 @@
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/qvx_datarefs.h"
 #include "qvxplugin/ui/command_log_window/window.h"
+#include "qvxplugin/ui/search_window/window.h"
 #include "simhost/commands.h"
 #include "simhost/messenger/messenger.h"
 #include "simhost/testing/host_test.h"
 #include "support/log.h"
 #include "qvxplugin/ui/tests/plugin_object.h"
+#include "simhost/testing/x_server.h"
+#include "zqxp/clipboard/clipboard.h"
 #include "zqxp/font/fonts.h"
 #include "zqxp/tests/gl_recorder.h"
 #include "zqxp/xplog.h"
@@ -60,6 +63,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
+        ASSERT_TRUE(x.running()) << "Xvfb did not start";
         (void)zqxp::xplog::init_xplog("Quorvex"); // the process's logger: later tests keep the first
         support::log::set_max_level(support::log::Level::Trace);
         ASSERT_TRUE(zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f)); // the watch window's
@@ -67,7 +71,12 @@ protected:
     }
     void TearDown() override
     {
+        if (plugin)
+            for (auto& window : object().live_windows()) // a window keeps itself until closed
+                if (auto top = window.try_borrow_mut())
+                    (*top)->close();
         plugin.reset();
+        zqxp::clipboard::release_clipboard_service();
         zqxp::font::release_fonts();
         HostTest::TearDown();
     }
@@ -104,6 +113,7 @@ protected:
         return entry ? entry->handlers.size() : 0;
     }
 
+    simhost::testing::XServer x; // the search window's text field reaches the clipboard
     zqxp::testing::GlRecorder gl;
     std::optional<support::Shared<QVXPlugin>> plugin;
 };
@@ -256,7 +266,15 @@ TEST_F(OwnRefs, EachCommandActsOnItsBeginOnlyWhateverTheHoldAndEnd)
     const auto log_count = [&](const char* line) {
         return [this, line] { return std::to_string(count_of(host->log_text(), line)); };
     };
+    const auto search_windows = [&] {
+        std::size_t open = 0;
+        for (const auto& window : object().live_windows())
+            if (auto top = window.try_borrow(); top && dynamic_cast<const ui::search_window::SearchWindow*>(&**top))
+                ++open;
+        return std::to_string(open);
+    };
     const std::vector<Row> rows {
+        { "tavrenko/quorvex/new_search_window", search_windows, {} },
         { "tavrenko/quorvex/new_command_log",
           [&] { return std::to_string(object().live_command_log_window().has_value()); },
           [&] { (*(*object().live_command_log_window()).try_borrow_mut())->close(); } },
@@ -476,6 +494,15 @@ TEST_F(OwnRefs, AnotherPluginActingFromInsideOurValueReadTakesEffectAtOnceOrAtTh
     ASSERT_TRUE(command_log.carried_out);
     EXPECT_FALSE(object().live_command_log_window()) << "the catalogue was held";
 
+    messenger::Order search;
+    search.act = messenger::Act::CommandOnce;
+    search.name = "tavrenko/quorvex/new_search_window";
+    arm(search);
+    read_values();
+    ASSERT_TRUE(search.carried_out);
+    EXPECT_EQ(object().live_windows().size(), 0u) << "the catalogue was held";
+    EXPECT_TRUE(host->log_contains("DEBUG - Busy; opening a search window at the next frame\n"));
+
     messenger::Order rate;
     rate.act = messenger::Act::WriteFloat;
     rate.name = UPDATE_RATE;
@@ -487,6 +514,7 @@ TEST_F(OwnRefs, AnotherPluginActingFromInsideOurValueReadTakesEffectAtOnceOrAtTh
     frame();
     EXPECT_EQ(value(WATCH_COUNT), "0");
     EXPECT_TRUE(object().live_command_log_window());
+    EXPECT_EQ(object().live_windows().size(), 2u) << "the command log and the search window";
     EXPECT_EQ(value(UPDATE_RATE), "2");
     EXPECT_EQ((*catalogue().try_borrow())->update_rate(), 2.0f);
 }
