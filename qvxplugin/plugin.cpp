@@ -262,6 +262,19 @@ Result<std::unique_ptr<QVXPluginWrapper>> start_after_gl(zqxp::gl_loader::Loaded
         (*object)->set_flight_loop(std::move(loop));
     }
 
+    // 18. The Plugins submenu. Its failure is logged here and again as the start error.
+    QVX_TRACE("Plugin init: menu");
+    {
+        auto built = menu::PluginMenu::create(plugin);
+        if (!built) {
+            auto line = "Error creating menus: " + built.error().full();
+            QVX_ERROR("{}", line);
+            return support::make_error(std::move(line));
+        }
+        auto object = plugin.try_borrow_mut();
+        (*object)->set_menu(std::move(*built));
+    }
+
     // 19. The saved search windows.
     QVX_TRACE("Plugin init: windows");
     (*plugin.try_borrow())->reopen_search_windows();
@@ -852,6 +865,15 @@ void QVXPlugin::set_color_scheme(prefs::ColorScheme scheme) const
     if (change_prefs("setting the colour scheme", [&](prefs::QVXPrefs& s) { s.color_scheme = scheme; },
                      [scheme](const QVXPlugin& p) { p.set_color_scheme(scheme); }))
         refresh_menu();
+}
+
+void QVXPlugin::refresh_menu() const
+{
+    const auto* submenu = menu.get();
+    if (!submenu)
+        return;
+    if (!submenu->update())
+        defer_to_next_frame("refreshing the menu", [](const QVXPlugin& p) { p.refresh_menu(); });
 }
 
 void QVXPlugin::request_rescan() const

@@ -3,9 +3,9 @@
 //
 // `QVXPluginWrapper::start` builds everything in a fixed order (logger, OpenGL entry points,
 // banner, host feature, preferences and log level, fonts, scanner thread, catalogue and the
-// synchronous start-up scan, file watchers, the object, its flight loop); a step that cannot
-// do without its piece fails the start and releases what was built so far. The wrapper then
-// answers the identity and hands every message to the object.
+// synchronous start-up scan, file watchers, the object, its flight loop, its Plugins
+// submenu); a step that cannot do without its piece fails the start and releases what was
+// built so far. The wrapper then answers the identity and hands every message to the object.
 //
 // The object is held strongly only by the wrapper. Its flight loop (and, later, windows,
 // menu items, command handlers and dataref accessors) hold weak references and do nothing
@@ -23,6 +23,7 @@
 #pragma once
 
 #include "qvxplugin/file_watcher.h"
+#include "qvxplugin/menu/plugin.h"
 #include "qvxplugin/prefs/prefs.h"
 #include "qvxplugin/qvx_datarefs.h"
 #include "qvxplugin/search/ref_record.h"
@@ -91,6 +92,7 @@ public:
     }
     [[nodiscard]] bool is_set() const { return m_value.has_value(); }
     [[nodiscard]] T* get() { return m_value ? &*m_value : nullptr; }
+    [[nodiscard]] const T* get() const { return m_value ? &*m_value : nullptr; }
     void reset() { m_value.reset(); }
 
 private:
@@ -271,8 +273,11 @@ public:
     void set_update_rate(float rate) const;
     // The windows draw with the scheme's colours from their next draw on.
     void set_color_scheme(prefs::ColorScheme scheme) const;
-    // Brings the submenu's marks in line with the preferences.
-    void refresh_menu() const { }
+    // Brings the submenu's marks in line with the preferences, at once, or at the next frame
+    // while an item or the preferences are in use (a menu item's own handler is running).
+    // Every change of a setting calls it, wherever the change came from. Nothing before the
+    // submenu exists (start-up step 18) or after it is gone.
+    void refresh_menu() const;
     // The next frame rescans (at the next frame but one when the flags are in use).
     void request_rescan() const;
     // Queues a scan of the aircraft file; an error when the scanner is in use or refuses it.
@@ -285,6 +290,8 @@ public:
     [[nodiscard]] bool window_lists_in_use() const;
     // The own commands and datarefs, once registered (start-up step 16).
     void set_provided_datarefs(QVXDatarefs datarefs) { provided_datarefs.set(std::move(datarefs)); }
+    // The Plugins submenu, once built (start-up step 18).
+    void set_menu(qvxplugin::menu::PluginMenu submenu) { menu.set(std::move(submenu)); }
 
     // ---- what tests and later parts read
     [[nodiscard]] const std::filesystem::path& get_prefs_path() const { return prefs_path; }
@@ -325,7 +332,7 @@ private:
     std::filesystem::path prefs_path;
     support::Shared<prefs::QVXPrefs> prefs;
     bool keep_prefs_file = false;
-    SetOnce<int> menu;              // the Plugins submenu, once it exists
+    SetOnce<qvxplugin::menu::PluginMenu> menu; // the Plugins submenu, once it exists
     SetOnce<QVXDatarefs> provided_datarefs; // the own commands and datarefs, once they exist
     SetOnce<FlightLoop> flight_loop;
     std::optional<support::Shared<search::RefRecords>> refs;
