@@ -3,7 +3,9 @@
 // follow every change of a setting (own commands and datarefs too), its start-up failure, and
 // what a stop leaves behind.
 #include "qvxplugin/prefs/prefs.h"
+#include "qvxplugin/testing/messages.h"
 #include "simhost/display.h"
+#include "simhost/scenario.h"
 #include "simhost/testing/host_test.h"
 #include "simhost/testing/x_server.h"
 
@@ -26,6 +28,7 @@ using qvxplugin::prefs::ColorScheme;
 using qvxplugin::prefs::QVXPrefs;
 
 const std::filesystem::path QUORVEX = QUORVEX_XPL;
+const std::filesystem::path QUORVEX_TESTING = QUORVEX_TESTING_XPL; // answers the widget dump
 
 std::filesystem::path preferences() { return sample_xplane() / "Output" / "preferences"; }
 
@@ -69,13 +72,14 @@ constexpr const char* ENGLISH_DEFAULTS = "Plugins\n"
 class PluginMenu : public HostFixture {
 protected:
     // A host on the sample copy whose quorvex.json holds `prefs`, with quorvex.xpl loaded.
-    void start(const QVXPrefs& prefs, simhost::HostConfig config = test_config(/*opengl=*/true))
+    void start(const QVXPrefs& prefs, simhost::HostConfig config = test_config(/*opengl=*/true),
+               const std::filesystem::path& plugin = QUORVEX)
     {
         host.reset();
         std::filesystem::create_directories(preferences());
         std::ofstream(preferences() / "quorvex.json", std::ios::binary | std::ios::trunc) << prefs.to_json();
         start_host(std::move(config));
-        auto loaded = host->load_plugin(QUORVEX);
+        auto loaded = host->load_plugin(plugin);
         ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
         id = *loaded;
     }
@@ -415,6 +419,68 @@ TEST_F(PluginMenu, ReloadPluginsWithEveryKindOfWindowOpenBringsTheSavedOnesBack)
     EXPECT_EQ(windows_titled("Quorvex ("), 1);
     EXPECT_EQ(simhost::display::windows().size(), 3u); // the dataref and About windows are not saved
     EXPECT_EQ(count_of(host->dump_menus(), "  Quorvex\n"), 1) << host->dump_menus();
+}
+
+// The plug-in's own names in a search window opened from the submenu: the twelve commands
+// and five datarefs, sorted by name as the catalogue holds them, the commands green; the type
+// filter gives the datarefs alone, then the commands alone.
+TEST_F(PluginMenu, ASearchWindowFromTheMenuFindsTheOwnNames)
+{
+    start(QVXPrefs {}, test_config(/*opengl=*/true), QUORVEX_TESTING);
+    ASSERT_TRUE(started()) << host->log_text();
+    host->run_frames(2);
+    click("Search…");
+    host->run_frames(1);
+    std::optional<XPLMWindowID> search;
+    for (auto window : simhost::display::windows())
+        if (simhost::display::window_title(window).value_or("").starts_with("Quorvex ("))
+            search = window;
+    ASSERT_TRUE(search) << host->log_text();
+    const auto place = simhost::display::window_geometry(*search).value();
+    simhost::display::click(place.left + 20, place.top - 14); // its search field
+    for (char c : std::string_view("tavrenko/quorvex/"))
+        simhost::display::press_key(static_cast<unsigned char>(c), 0, 0);
+    host->run_frames(1);
+    EXPECT_EQ(simhost::display::window_title(*search), "tavrenko/quorvex/ (17)");
+
+    // The result lines of the dump: name and colour.
+    const auto lines = [&] {
+        const auto path = test_folder() / "widgets.txt";
+        std::string text = path.string();
+        host->send_message_to(id, XPLM_PLUGIN_XPLANE, static_cast<int>(qvxplugin::testing::MSG_DUMP_WIDGETS),
+                              text.data());
+        std::vector<std::pair<std::string, std::string>> found;
+        std::istringstream dump(read_file(path));
+        for (std::string line; std::getline(dump, line);) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() == 6 && fields[1] == "result line")
+                found.emplace_back(fields[5], fields[3]);
+        }
+        return found;
+    };
+    // The lines the window shows (the list makes only those): in name order from the first,
+    // each command green, each dataref not.
+    const std::vector<std::string> datarefs { "color_scheme", "debug", "trace", "update_rate", "watch_count" };
+    const auto shown = lines();
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(shown.front().first, "tavrenko/quorvex/auto_reload_plugins_toggle");
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    for (const auto& [name, colour] : shown) {
+        SCOPED_TRACE(name);
+        const bool dataref = std::find(datarefs.begin(), datarefs.end(), name.substr(17)) != datarefs.end();
+        EXPECT_EQ(colour == "0.000 1.000 0.000", !dataref) << colour;
+    }
+
+    for (const auto& [button, title] : { std::pair { "all", "tavrenko/quorvex/ (5)" }, { "dat", "tavrenko/quorvex/ (12)" } }) {
+        SCOPED_TRACE(button);
+        auto clicked = simhost::run_step(*host, std::string("click-widget ") + button);
+        ASSERT_TRUE(clicked) << clicked.error().full();
+        host->run_frames(1);
+        EXPECT_EQ(simhost::display::window_title(*search), title);
+    }
 }
 
 // ---- Start-up failure and the stop --------------------------------------------------------
