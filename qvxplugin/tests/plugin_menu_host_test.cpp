@@ -483,6 +483,153 @@ TEST_F(PluginMenu, ASearchWindowFromTheMenuFindsTheOwnNames)
     }
 }
 
+// The user's way from the submenu through every kind of window: a dataref found, opened and
+// written, then watched; a command of Commands.txt found and run from the bar, then seen in
+// the command history; the windows moved, and after a stop and a start the saved ones are back
+// where they were left while the dataref window is not.
+TEST_F(PluginMenu, TheUsersJourneyFromTheMenu)
+{
+    namespace display = simhost::display;
+    using Rgb = std::array<unsigned char, 3>;
+    std::filesystem::remove(sample_xplane() / "Resources" / "plugins" / "qvx_ignore.txt"); // the float is read
+    start(with([](QVXPrefs& p) { p.debug_mode = p.debug_trace = true; }), test_config(/*opengl=*/true),
+          QUORVEX_TESTING);
+    ASSERT_TRUE(started()) << host->log_text();
+    const auto run = [&](std::string_view name, const std::string& steps) {
+        std::istringstream script(steps);
+        auto ran = simhost::run_script(*host, script, name);
+        EXPECT_TRUE(ran) << ran.error().full() << "\n" << host->log_text();
+        return ran.has_value();
+    };
+    const auto geometry = [](std::string_view title) {
+        for (auto window : display::windows())
+            if (display::window_title(window).value_or("").starts_with(title))
+                return display::window_geometry(window);
+        return std::optional<display::Rect> {};
+    };
+    const auto widget = [&](std::string_view kind, std::string_view text) {
+        auto path = test_folder() / "widgets.txt";
+        std::filesystem::remove(path);
+        std::string name = path.string();
+        host->send_message_to(id, XPLM_PLUGIN_XPLANE, static_cast<int>(qvxplugin::testing::MSG_DUMP_WIDGETS),
+                              name.data());
+        for (const auto& w : simhost::parse_widget_dump(read_file(path)))
+            if (w.kind == kind && w.text == text)
+                return std::optional(w);
+        return std::optional<simhost::DumpedWidget> {};
+    };
+    // Commands.txt is read by the scan on the scanner thread; the host's datarefs enter the
+    // catalogue in the first frames.
+    ASSERT_TRUE(run("scan.txt", "frames 2\nwait-log 600 Found command with name sim/operation/pause_toggle\n"
+                                "frames 2\nmenu Plugins/Quorvex/Search…\nframes 1\n"));
+    const auto search = geometry("Quorvex (");
+    ASSERT_TRUE(search);
+    display::click(search->left + 20, search->top - 14); // its search field
+    host->run_frames(1);
+    ASSERT_TRUE(run("type.txt", "type simhost/fixture/float\nframes 1\n"));
+    ASSERT_TRUE(geometry("simhost/fixture/float (")) << "the search window titled by its term";
+
+    // A click on the line selects it and gives the list the focus, drawn in the highlight.
+    auto line = widget("result line", "simhost/fixture/float");
+    ASSERT_TRUE(line);
+    display::click((line->left + line->right) / 2, (line->top + line->bottom) / 2);
+    host->run_frames(2);
+    line = widget("result line", "simhost/fixture/float");
+    ASSERT_TRUE(line);
+    const Rgb focused { 2, 129, 179 }; // entry 24 of X-Plane 12's palette
+    bool highlighted = false;
+    for (int x = line->left + 4; x < line->right - 2 && !highlighted; x += 7) {
+        const auto p = display::pixel(x, line->bottom + 1).value_or(Rgb {});
+        highlighted = std::abs(p[0] - focused[0]) <= 3 && std::abs(p[1] - focused[1]) <= 3
+                      && std::abs(p[2] - focused[2]) <= 3;
+    }
+    EXPECT_TRUE(highlighted) << "the selected line in the highlight";
+
+    ASSERT_TRUE(run("dataref.txt", R"(key return
+frames 2
+window Dataref float
+expect-text in "Dataref float" Value: 1.5
+click-widget in "Dataref float" 1.5
+key a ctrl
+type 2.75
+key return
+frames 2
+expect-dataref simhost/fixture/float 2.75
+expect-text in "Dataref float" Value: 2.75
+click-widget in "Dataref float" Watch
+frames 2
+window Quorvex watch (1)
+expect-text in "Quorvex watch" 2.75
+)"));
+
+    // A decorated window moved by its title bar.
+    const auto drag = [&](std::string_view title, int dx, int dy) {
+        const auto g = geometry(title).value();
+        const int x = g.left + 30, y = g.top + display::TITLE_BAR_HEIGHT / 2;
+        display::mouse_down(x, y);
+        display::mouse_drag(x + dx, y + dy);
+        display::mouse_up(x + dx, y + dy);
+        host->run_frames(1);
+        return geometry(title).value();
+    };
+    drag("Dataref float", -400, 0); // off the search window's field
+
+    // The command found in the same window, once the scan's names are in, and run from its bar.
+    auto taken = host->run_until(
+        [&] {
+            const auto log = host->log_text();
+            const auto busy = log.rfind("Intake: taking in batches\n");
+            const auto done = log.rfind("Intake: every batch is in\n");
+            return busy == std::string::npos || (done != std::string::npos && done > busy);
+        },
+        6000, "the intake");
+    ASSERT_TRUE(taken.has_value()) << taken.error().full();
+    display::click(search->left + 20, search->top - 14);
+    host->run_frames(1);
+    ASSERT_TRUE(run("command.txt", R"(key a ctrl
+type sim/operation/pause_toggle
+frames 1
+window sim/operation/pause_toggle (1)
+)"));
+    const auto command = widget("result line", "sim/operation/pause_toggle");
+    ASSERT_TRUE(command);
+    display::click((command->left + command->right) / 2, (command->top + command->bottom) / 2);
+    host->run_frames(1);
+    ASSERT_TRUE(run("activate.txt", R"(click-widget in "sim/operation/pause_toggle (" Activate
+frames 2
+menu Plugins/Quorvex/Command history…
+frames 1
+expect-text in "Command history" sim/operation/pause_toggle
+)"));
+
+    // The search window and the command log by their title bars; the watch window once the
+    // mouse near it shows its chrome.
+    const auto moved_search = drag("sim/operation/pause_toggle (", 40, -30);
+    const auto moved_log = drag("Command history (", -60, -40);
+    const auto watch = geometry("Quorvex watch (").value();
+    display::mouse_move(watch.left + 5, watch.top - 5);
+    host->run_frames(1);
+    const auto moved_watch = drag("Quorvex watch (", 70, -20);
+    ASSERT_NE(moved_search.left, search->left);
+    ASSERT_NE(moved_watch.left, watch.left);
+
+    host->unload_plugin(id);
+    display::mouse_move(1200, 50); // far from the watch window: no chrome
+    auto loaded = host->load_plugin(QUORVEX_TESTING);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
+    id = *loaded;
+    ASSERT_TRUE(started()) << host->log_text();
+    ASSERT_TRUE(run("restart.txt", "frames 2\nwindow Quorvex watch (1)\nno-window Dataref float\n"));
+    ASSERT_TRUE(geometry("sim/operation/pause_toggle (") && geometry("Command history (")) << host->log_text();
+    const auto back = [&](std::string_view title) {
+        const auto g = geometry(title).value();
+        return std::pair(g.left, g.top);
+    };
+    EXPECT_EQ(back("sim/operation/pause_toggle ("), std::pair(moved_search.left, moved_search.top));
+    EXPECT_EQ(back("Command history ("), std::pair(moved_log.left, moved_log.top));
+    EXPECT_EQ(back("Quorvex watch ("), std::pair(moved_watch.left, moved_watch.top));
+}
+
 // ---- Start-up failure and the stop --------------------------------------------------------
 
 // A submenu the host will not make fails the start: the line twice (here and as the start
