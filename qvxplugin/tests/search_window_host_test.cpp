@@ -105,7 +105,7 @@ protected:
     static QVXPrefs one_window(QVXWindowPref window = {})
     {
         QVXPrefs settings;
-        window.position = WindowPosition::Simulator { { 100, 800, 700, 400 } };
+        window.position = WindowPosition::Simulator { { 100, 760, 700, 360 } }; // its title bar on the screen too
         settings.windows = { window };
         return settings;
     }
