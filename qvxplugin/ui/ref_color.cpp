@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace qvxplugin::ui {
 namespace {
@@ -73,6 +76,23 @@ RefColor ref_color(const search::RefRecord& record, bool reduce, search::Instant
         return lerp(palette.idle_command, palette.active_command, active);
     }
     return palette.no_value; // deprecated
+}
+
+std::optional<search::Instant> change_stamp(const search::RefRecord& record)
+{
+    return std::visit(
+        [](const auto& value) -> std::optional<search::Instant> {
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, search::RefValue::Dataref>) {
+                if (auto state = value.state.try_borrow())
+                    return (*state)->last_change;
+            } else if constexpr (std::is_same_v<V, search::RefValue::Command>) {
+                if (auto state = value.state.try_borrow())
+                    return (*state)->last_activation;
+            }
+            return std::nullopt;
+        },
+        record.value.value);
 }
 
 } // namespace qvxplugin::ui

@@ -28,6 +28,10 @@ struct RefPalette {
 // 1 for an instant now or later, falling linearly to 0 at 10 s before `now`; 0 for none.
 [[nodiscard]] float fade(const std::optional<search::Instant>& instant, search::Instant now);
 
+// The stamp a shown value follows: a dataref's last change, a command's last activation;
+// none for a deprecated name.
+[[nodiscard]] std::optional<search::Instant> change_stamp(const search::RefRecord& record);
+
 [[nodiscard]] RefColor ref_color(const search::RefRecord& record, bool reduce, search::Instant now);
 [[nodiscard]] inline RefColor ref_color(const search::RefRecord& record, bool reduce)
 {

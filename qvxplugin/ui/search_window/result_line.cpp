@@ -49,23 +49,6 @@ void run_command(const support::Shared<search::RefRecord>& record, bool begin)
 
 } // namespace
 
-std::optional<search::Instant> line_stamp(const search::RefRecord& record)
-{
-    return std::visit(
-        [](const auto& value) -> std::optional<search::Instant> {
-            using V = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<V, search::RefValue::Dataref>) {
-                if (auto state = value.state.try_borrow())
-                    return (*state)->last_change;
-            } else if constexpr (std::is_same_v<V, search::RefValue::Command>) {
-                if (auto state = value.state.try_borrow())
-                    return (*state)->last_activation;
-            }
-            return std::nullopt;
-        },
-        record.value.value);
-}
-
 ResultLine::ResultLine(support::Shared<search::RefRecord> record, support::Weak<QVXPlugin> plugin,
                        zqxp::clipboard::SharedClipboard clipboard)
     : m_record(std::move(record))
@@ -87,7 +70,7 @@ void ResultLine::update()
         });
     const float name_width = m_name ? m_name->width() : 0.0f;
     const float width = static_cast<float>(m_bounds.width()) - name_width - 4.0f;
-    const auto stamp = line_stamp(**record);
+    const auto stamp = change_stamp(**record);
     if (stamp == m_value_stamp && width == m_last_value_width && (m_value || (*record)->value.is_command()))
         return;
     m_value_stamp = stamp;

@@ -42,10 +42,6 @@ namespace qvxplugin::ui::search_window {
 using zqxp::xplane_ui::RectI32;
 using zqxp::xplane_ui::UIHandlerResponse;
 
-// The stamp a line's value follows: a dataref's last change, a command's last activation,
-// none for a deprecated name.
-[[nodiscard]] std::optional<search::Instant> line_stamp(const search::RefRecord& record);
-
 // A widget too, so that the window's widget tree shows the visible lines by name.
 class ResultLine final : public zqxp::xplane_ui::widgets::LeafWidget {
 public:

@@ -28,23 +28,6 @@ bool reduce_colours(const support::Weak<QVXPlugin>& weak)
 
 } // namespace
 
-std::optional<search::Instant> change_stamp(const search::RefRecord& record)
-{
-    return std::visit(
-        [](const auto& value) -> std::optional<search::Instant> {
-            using V = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<V, search::RefValue::Dataref>) {
-                if (auto state = value.state.try_borrow())
-                    return (*state)->last_change;
-            } else if constexpr (std::is_same_v<V, search::RefValue::Command>) {
-                if (auto state = value.state.try_borrow())
-                    return (*state)->last_activation;
-            }
-            return std::nullopt;
-        },
-        record.value.value);
-}
-
 WatchLine::WatchLine(support::Shared<search::RefRecord> record, support::Weak<QVXPlugin> plugin)
     : m_record(std::move(record))
     , m_plugin(std::move(plugin))

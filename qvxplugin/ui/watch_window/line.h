@@ -25,9 +25,6 @@ namespace qvxplugin::ui::watch_window {
 inline constexpr std::int32_t VALUE_COLUMN = 80;
 inline constexpr float VALUE_MAX_WIDTH = 78.0f;
 
-// A dataref's last change, a command's last activation; none for a deprecated name.
-[[nodiscard]] std::optional<search::Instant> change_stamp(const search::RefRecord& record);
-
 class WatchLine final : public zqxp::xplane_ui::widgets::LeafWidget {
 public:
     using RectI32 = zqxp::xplane_ui::RectI32;
