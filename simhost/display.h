@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simhost::display {
@@ -119,6 +120,9 @@ void set_vr_enabled(bool enabled);
 // Queries.
 std::vector<XPLMWindowID> windows(); // all live windows, in creation order
 std::optional<std::string> window_title(XPLMWindowID window);
+// The first live window whose title starts with `prefix`, as a test finds a window whose
+// title ends in a count.
+std::optional<XPLMWindowID> window_titled(std::string_view prefix);
 std::optional<Rect> window_geometry(XPLMWindowID window);
 XPLMWindowID keyboard_focus();
 bool vr_enabled();

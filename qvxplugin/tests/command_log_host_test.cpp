@@ -45,15 +45,6 @@ void write_prefs(const QVXPrefs& settings)
     std::ofstream(prefs_file(), std::ios::binary | std::ios::trunc) << settings.to_json();
 }
 
-// The first live window whose title starts with the text.
-std::optional<XPLMWindowID> titled(std::string_view prefix)
-{
-    for (auto window : display::windows())
-        if (display::window_title(window).value_or("").starts_with(prefix))
-            return window;
-    return std::nullopt;
-}
-
 // Drags a decorated window by its title bar.
 void drag_title_bar(XPLMWindowID window, int dx, int dy)
 {
@@ -127,8 +118,8 @@ TEST_F(CommandLogHost, TheCommandLogAndTheWatchWindowReopenWhereTheyWereLeft)
     settings.watch_list = { "sim/cockpit/autopilot/heading" };
     settings.command_log_window = QVXCommandLogWindowPrefs {};
     start(settings);
-    auto log = titled("Command history (");
-    auto watch = titled("Quorvex watch (");
+    auto log = display::window_titled("Command history (");
+    auto watch = display::window_titled("Quorvex watch (");
     ASSERT_TRUE(log && watch) << host->log_text();
 
     // The command log by its title bar; the watch window once the mouse near it shows its chrome.
@@ -137,11 +128,11 @@ TEST_F(CommandLogHost, TheCommandLogAndTheWatchWindowReopenWhereTheyWereLeft)
     const auto w = *display::window_geometry(*watch);
     display::mouse_move(w.left + 5, w.top - 5);
     host->run_frames(1);
-    watch = titled("Quorvex watch (");
+    watch = display::window_titled("Quorvex watch (");
     ASSERT_TRUE(watch);
     drag_title_bar(*watch, 60, -20);
     host->run_frames(1);
-    const auto moved_watch = *display::window_geometry(*titled("Quorvex watch ("));
+    const auto moved_watch = *display::window_geometry(*display::window_titled("Quorvex watch ("));
     ASSERT_NE(moved_watch.left, w.left) << "the watch window moved";
 
     host->unload_plugin(id);
@@ -155,13 +146,13 @@ TEST_F(CommandLogHost, TheCommandLogAndTheWatchWindowReopenWhereTheyWereLeft)
 
     display::mouse_move(1200, 50); // far from the watch window: no chrome
     load();
-    ASSERT_TRUE(titled("Command history (") && titled("Quorvex watch ("));
-    EXPECT_EQ(display::window_geometry(*titled("Command history (")), moved_log);
-    const auto reopened_watch = *display::window_geometry(*titled("Quorvex watch ("));
+    ASSERT_TRUE(display::window_titled("Command history (") && display::window_titled("Quorvex watch ("));
+    EXPECT_EQ(display::window_geometry(*display::window_titled("Command history (")), moved_log);
+    const auto reopened_watch = *display::window_geometry(*display::window_titled("Quorvex watch ("));
     EXPECT_EQ(reopened_watch.left, moved_watch.left);
     EXPECT_EQ(reopened_watch.top, moved_watch.top);
 
-    display::user_pop_out(*titled("Quorvex watch ("));
+    display::user_pop_out(*display::window_titled("Quorvex watch ("));
     host->run_frames(1);
     host->unload_plugin(id);
     const auto popped = saved_prefs();
@@ -206,7 +197,7 @@ TEST_F(CommandLogHost, ScreenshotsWithRowsAndABarInBothPalettesAndInSpanish)
         host->run_frames(30);
         ASSERT_TRUE(host->command_end(FLAPS));
         host->run_frames(2);
-        const auto log = titled(v.title);
+        const auto log = display::window_titled(v.title);
         ASSERT_TRUE(log) << host->log_text();
         EXPECT_EQ(display::window_title(*log).value_or(""), std::string(v.title) + "2)");
 

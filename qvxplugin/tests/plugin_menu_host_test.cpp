@@ -502,10 +502,8 @@ TEST_F(PluginMenu, TheUsersJourneyFromTheMenu)
         return ran.has_value();
     };
     const auto geometry = [](std::string_view title) {
-        for (auto window : display::windows())
-            if (display::window_title(window).value_or("").starts_with(title))
-                return display::window_geometry(window);
-        return std::optional<display::Rect> {};
+        const auto window = display::window_titled(title);
+        return window ? display::window_geometry(*window) : std::optional<display::Rect> {};
     };
     const auto widget = [&](std::string_view kind, std::string_view text) {
         auto path = test_folder() / "widgets.txt";

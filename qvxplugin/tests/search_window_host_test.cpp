@@ -38,14 +38,6 @@ void write_prefs(const QVXPrefs& settings)
     std::ofstream(prefs_file(), std::ios::binary | std::ios::trunc) << settings.to_json();
 }
 
-std::optional<XPLMWindowID> titled(std::string_view prefix)
-{
-    for (auto window : display::windows())
-        if (display::window_title(window).value_or("").starts_with(prefix))
-            return window;
-    return std::nullopt;
-}
-
 bool near(const Rgb& a, const Rgb& b, int tolerance)
 {
     for (std::size_t i = 0; i < 3; ++i)
@@ -252,11 +244,11 @@ TEST_F(SearchHost, TheUsersWay)
     display::click(x, y);
     display::press_key(13, 0x0D);
     host->run_frames(2);
-    EXPECT_TRUE(titled("Dataref float")) << host->log_text();
+    EXPECT_TRUE(display::window_titled("Dataref float")) << host->log_text();
     display::click(x, y);
     display::press_key('w', 0x57);
     host->run_frames(2);
-    EXPECT_TRUE(titled("Quorvex watch (1)"));
+    EXPECT_TRUE(display::window_titled("Quorvex watch (1)"));
 }
 
 // Space held on a command's line, as the desktop repeats the key: the host sees one Begin,

@@ -101,6 +101,14 @@ std::optional<std::string> window_title(XPLMWindowID window)
     return std::nullopt;
 }
 
+std::optional<XPLMWindowID> window_titled(std::string_view prefix)
+{
+    for (auto window : windows())
+        if (window_title(window).value_or("").starts_with(prefix))
+            return window;
+    return std::nullopt;
+}
+
 std::optional<Rect> window_geometry(XPLMWindowID window)
 {
     if (Window* w = find(window))
