@@ -16,6 +16,11 @@
 // - UpdateValues: a refresh pass at rate 0 over N / 2 synthetic datarefs with steady
 //   values; `host_ns` is what the same reads cost when made directly, `own_ns` the
 //   catalogue's own cost per record.
+// - UpdateValues/rate_10: the paced refresh at 10 Hz over N synthetic datarefs, one pass per
+//   host frame of 1/60 s, so a sixth of them is due each pass: `reads` per pass, and
+//   `walk_ms`, a pass over the same records when none is due (the cost of finding the due
+//   ones), and `host_ms`, as many of the records read directly in the same order (the host's
+//   share, and one cell of ours per read).
 #include "bench/bench_folders.h"
 #include "qvxplugin/search/lower_case.h"
 #include "qvxplugin/search/record_list.h"
@@ -30,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -289,6 +295,51 @@ void update_values(benchmark::State& state)
     state.counters["changed"] = static_cast<double>(changed);
 }
 
+// The paced refresh as the flight loop runs it: one pass per host frame.
+void paced_values(benchmark::State& state)
+{
+    (void)host();
+    const int count = NAMES;
+    auto catalogue = RefRecords::create({});
+    (void)catalogue.add(synthetic_dataref_names(0, count), RefSource::XplaneNotification {});
+    catalogue.set_update_rate(10.0f);
+    (void)catalogue.update_values();
+
+    std::size_t passes = 0;
+    for (auto _ : state) {
+        host().run_frames(1);
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(catalogue.update_values());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        ++passes;
+    }
+    // Nothing due: a NaN rate reads no record.
+    catalogue.set_update_rate(std::numeric_limits<float>::quiet_NaN());
+    constexpr int WALKS = 20;
+    double walk = 0;
+    for (int i = 0; i < WALKS; ++i) {
+        host().run_frames(1);
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(catalogue.update_values());
+        walk += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    // A sixth of the records, spread over the catalogue as the phases spread the due ones.
+    std::vector<Shared<RefRecord>> sixth;
+    for (const auto& record : catalogue.records())
+        if ((*record.try_borrow())->phase < 1.0f / 6.0f)
+            sixth.push_back(record);
+    UpdateStructures scratch;
+    double direct = 0;
+    for (int i = 0; i < WALKS; ++i) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(direct_reads(sixth, scratch));
+        direct += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["reads"] = static_cast<double>(sixth.size());
+    state.counters["walk_ms"] = 1e3 * walk / WALKS;
+    state.counters["host_ms"] = 1e3 * direct / WALKS;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -321,6 +372,7 @@ int main(int argc, char** argv)
         ->Iterations(ADD_ROUNDS)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("UpdateValues/rate_0", update_values)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UpdateValues/rate_10", paced_values)->UseManualTime()->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,8 @@
 // bytes); here the names lie one after another, each with what a search needs of its record
 // besides the name (whether the name is ASCII, whether the record is a command), so a
 // search walks two arrays in order and touches a record only for a name that matches.
+// The paced value refresh likewise finds its due records from the packed phases and
+// touches only those.
 //
 // The list holds the records too, and changes only through its own calls, so the names
 // stay in step with the records: the name at i is the name of the record at i.
@@ -36,6 +38,7 @@ public:
         // from the record itself.
         bool ascii = false;
         bool command = false; // a command record (else a dataref or a deprecated one)
+        bool refreshed = false; // a dataref record, whose value the paced refresh reads
     };
 
     // Appends a record (borrowed once to read its name and kind).
@@ -47,6 +50,8 @@ public:
     [[nodiscard]] const std::vector<support::Shared<RefRecord>>& records() const { return m_records; }
     [[nodiscard]] std::size_t size() const { return m_records.size(); }
     [[nodiscard]] const Entry& entry(std::size_t i) const { return m_entries[i]; }
+    // The record's place in the paced refresh cycle (`RefRecord::phase`).
+    [[nodiscard]] float phase(std::size_t i) const { return m_phases[i]; }
     [[nodiscard]] std::string_view name(const Entry& entry) const
     {
         return { m_bytes.data() + entry.offset, entry.size };
@@ -55,6 +60,7 @@ public:
 private:
     std::vector<support::Shared<RefRecord>> m_records;
     std::vector<Entry> m_entries;
+    std::vector<float> m_phases;
     std::vector<char> m_bytes;
 };
 

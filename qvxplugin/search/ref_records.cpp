@@ -347,14 +347,28 @@ std::vector<Shared<RefRecord>> RefRecords::update_values() const
         QVX_DEBUG("Values are being refreshed already; this pass reads nothing");
         return changed;
     }
+    // PERF: the due records are found from the packed kinds and phases, so a pass touches
+    // only the records it reads, not the whole catalogue spread over the heap. Those lie in
+    // no order the hardware could follow: the cells of the records a few reads ahead are
+    // fetched while one is read, so their cache misses overlap (catalogue_bench
+    // UpdateValues/rate_10).
     const auto& records = m_records.records();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        // PERF: records lie all over the heap; fetch the ones ahead (catalogue_bench).
-        if (i + 16 < records.size())
-            __builtin_prefetch(records[i + 16].identity());
-        const auto& handle = records[i];
+    m_due.clear();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (m_records.entry(i).refreshed && cycle.is_due(m_records.phase(i)))
+            m_due.push_back(i);
+    constexpr std::size_t RECORD_AHEAD = 8;
+    for (std::size_t k = 0; k < m_due.size(); ++k) {
+        if (k + RECORD_AHEAD < m_due.size()) {
+            // The cell's count, the record's names and, past them, its value.
+            const char* cell = static_cast<const char*>(records[m_due[k + RECORD_AHEAD]].identity());
+            __builtin_prefetch(cell);
+            __builtin_prefetch(cell + 64);
+            __builtin_prefetch(cell + 128);
+        }
+        const auto& handle = records[m_due[k]];
         const auto record = handle.try_borrow();
-        if (!record || !(*record)->value.is_dataref() || !cycle.is_due((*record)->phase))
+        if (!record)
             continue;
         if (RefRecord::update_value(**record, now, **scratch))
             changed.push_back(handle);

@@ -221,6 +221,9 @@ private:
     DatarefValueAccessCrashHandler m_crash_guard;
     // The host's elapsed time at the last pass; a pass changes nothing else of the catalogue.
     mutable float m_last_update_time = 0;
+    // The indices a refresh pass reads, kept between passes so that a pass does not allocate.
+    // Used only while `m_update_scratch` is borrowed.
+    mutable std::vector<std::size_t> m_due;
     float m_update_rate = 0;
 };
 

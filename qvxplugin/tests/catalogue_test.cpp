@@ -41,12 +41,14 @@ std::string read(const std::filesystem::path& path)
 const RefSource FILE_SOURCE = RefSource::File { "/x/names.txt" };
 
 // The names the catalogue keeps packed for searches are those of its records, in order.
-void expect_names_in_step(const RefRecords& catalogue)
+void expect_entries_in_step(const RefRecords& catalogue)
 {
     const auto& list = catalogue.record_list();
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list.name(list.entry(i)), record_name(list.records()[i])) << i;
         EXPECT_EQ(list.entry(i).command, is_command(list.records()[i])) << i;
+        EXPECT_EQ(list.entry(i).refreshed, !is_command(list.records()[i]) && !is_deprecated(list.records()[i])) << i;
+        EXPECT_EQ(list.phase(i), phase_of(list.records()[i])) << i;
     }
 }
 
@@ -147,6 +149,39 @@ TEST_F(CatalogueTest, PacedPassReadsTheDueDatarefs)
     EXPECT_EQ(signal_handler::CURRENT_UPDATE_VALUE.flag.load(), 0u) << "the read mark is cleared after a pass";
 }
 
+// The pass finds its due records from phases kept beside the names: once records before
+// them are gone, each dataref is still read by its own phase.
+TEST_F(CatalogueTest, APassAfterRemovalsReadsByEachRecordsOwnPhase)
+{
+    const RefSource deprecation = RefSource::DeprecatedDatarefList { "/x/DataRefs.txt" };
+    Names gone;
+    for (int i = 0; i < 10; ++i)
+        gone.push_back("qvx_test/gone/" + std::to_string(i));
+    std::vector<std::unique_ptr<ProgrammableDataref>> datarefs;
+    Names names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("qvx_test/kept/" + std::to_string(i));
+        datarefs.push_back(std::make_unique<ProgrammableDataref>(names.back().c_str(), da::TYPE_FLOAT));
+    }
+    auto catalogue = RefRecords::create({});
+    (void)catalogue.add(gone, deprecation);
+    const auto records = catalogue.add(names, FILE_SOURCE);
+    catalogue.load_deprecated_datarefs(); // the host knows none of the deprecated names
+    ASSERT_EQ(names_of(catalogue.records()), names);
+    expect_entries_in_step(catalogue);
+
+    catalogue.set_update_rate(1.0f);
+    host->run_frames(41);
+    ASSERT_EQ(host->elapsed_time(), 10.25f);
+    for (auto& d : datarefs)
+        d->values().scalar += 1;
+    Names expected;
+    for (const auto& r : records)
+        if (phase_of(r) <= 0.25f)
+            expected.push_back(record_name(r));
+    EXPECT_EQ(names_of(catalogue.update_values()), expected);
+}
+
 TEST_F(CatalogueTest, BothKindsOfOneName)
 {
     ProgrammableDataref dataref("qvx_test/both", da::TYPE_FLOAT);
@@ -168,7 +203,7 @@ TEST_F(CatalogueTest, BothKindsOfOneName)
     EXPECT_EQ(catalogue.sources_of("qvx_test/both"), (std::vector<RefSource> { other, FILE_SOURCE }));
 
     // A search lists the name once, as its dataref; one for commands, as its command.
-    expect_names_in_step(catalogue);
+    expect_entries_in_step(catalogue);
     auto results = SearchResults::create(SearchParams {}, catalogue.record_list());
     ASSERT_EQ((*results.try_borrow())->results().size(), 1u);
     EXPECT_TRUE((*results.try_borrow())->results()[0].same_as(made[0]));
@@ -446,7 +481,7 @@ TEST_F(CatalogueTest, DeprecatedNamesBecomeDatarefs)
     EXPECT_TRUE(host->log_contains("Quorvex:ERROR - Unable to create dataref from name: qvx_test/gone\n"));
     ASSERT_EQ(catalogue.records().size(), 1u);
     const auto record = catalogue.records()[0];
-    expect_names_in_step(catalogue);
+    expect_entries_in_step(catalogue);
     const auto fresh = SearchResults::create(SearchParams {}, catalogue.record_list());
     ASSERT_EQ((*fresh.try_borrow())->results().size(), 1u);
     EXPECT_TRUE((*fresh.try_borrow())->results()[0].same_as(record));
