@@ -2,7 +2,8 @@
 // the host: it loads the plug-in (and the probe, as a yardstick) and calls their flight-loop
 // callbacks itself, under each plug-in's id, timing each call.
 //
-//     plugin_bench [--records N] [--batch M] [--frames F] [--reads R] [--benchmark_… flags]
+//     plugin_bench [--records N] [--batch M] [--frames F] [--reads R] [--baseline X]
+//                  [--benchmark_… flags]
 //
 // - IdleFrame: F frames (1,000 by default) of quorvex.xpl once its start-up scans have been
 //   taken in, with N host datarefs (100,000 by default) in its catalogue and no window open.
@@ -11,7 +12,10 @@
 //   the other. `allocations` counts the heap allocations the main thread made during the
 //   plug-in's calls (a malloc of our own, which the plug-in's calls resolve to; not counted
 //   under AddressSanitizer, which owns malloc; QUORVEX_BENCH_ALLOCATION_STACKS=1 prints the
-//   stack of each, for addr2line). Targets: within 5 µs, no allocation.
+//   stack of each, for addr2line). Targets: within 5 µs, no allocation. With --baseline X
+//   (another build of quorvex.xpl, an earlier commit's, say) `IdleFrame/baseline` runs the
+//   same frames of X in the same run, to compare the two (--benchmark_repetitions and
+//   --benchmark_enable_random_interleaving alternate them).
 // - ScanIntake: the frames that take in one scan batch of M names (50,000 by default). Once
 //   the start-up scans are in, a script file holding M names of host datarefs is put in the
 //   user's aircraft folder and the host says the aircraft was loaded; the aircraft scan reads
@@ -229,17 +233,21 @@ Loop loop_of(XPLMPluginID owner)
     std::exit(1);
 }
 
-// quorvex.xpl loaded afresh at DEBUG level, with no files of an earlier round.
-XPLMPluginID load_quorvex()
+std::filesystem::path BASELINE; // --baseline: empty when not given
+
+// quorvex.xpl (or another build of it) loaded afresh at DEBUG level, with no files of an
+// earlier round.
+XPLMPluginID load_quorvex(const std::filesystem::path& plugin = QUORVEX)
 {
     std::filesystem::remove(preferences() / "qvx_last_run_datarefs.txt");
     std::filesystem::remove(preferences() / "qvx_last_run_commandrefs.txt");
     std::filesystem::remove(bulk_file());
     std::ofstream(preferences() / "quorvex.json", std::ios::trunc)
         << R"({ "debug_mode": true, "debug_trace": false, "auto_reload_plugins": false, "impersonate_dre": false })";
-    auto id = host().load_plugin(QUORVEX);
+    auto id = host().load_plugin(plugin);
     if (!id || host().plugin_identity(*id)->start_result != 1) {
-        std::fprintf(stderr, "quorvex.xpl did not start: %s\n", id ? host().log_text().c_str() : id.error().full().c_str());
+        std::fprintf(stderr, "%s did not start: %s\n", plugin.c_str(),
+                     id ? host().log_text().c_str() : id.error().full().c_str());
         std::exit(1);
     }
     return *id;
@@ -389,9 +397,9 @@ void first_frame(benchmark::State& state)
     state.counters["idle_us"] = 1e6 * idle / rounds;
 }
 
-void idle_frame(benchmark::State& state)
+void idle_frame(benchmark::State& state, const std::filesystem::path& plugin)
 {
-    const auto id = load_quorvex();
+    const auto id = load_quorvex(plugin);
     const Loop quorvex = loop_of(id);
     take_in_startup_scans(quorvex);
     auto probe_id = host().find_plugin("com.tavrenko.quorvex.probe");
@@ -506,16 +514,24 @@ int main(int argc, char** argv)
             READS = std::max(10000, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc)
+            BASELINE = argv[++i];
         else
             rest.push_back(argv[i]);
     }
     int rest_count = static_cast<int>(rest.size());
     (void)host();
 
-    benchmark::RegisterBenchmark(fmt::format("IdleFrame/{}_records", RECORDS).c_str(), idle_frame)
+    benchmark::RegisterBenchmark(fmt::format("IdleFrame/{}_records", RECORDS).c_str(), idle_frame, QUORVEX)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
+    if (!BASELINE.empty())
+        benchmark::RegisterBenchmark(fmt::format("IdleFrame/baseline/{}_records", RECORDS).c_str(), idle_frame,
+                                     BASELINE)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(fmt::format("ScanIntake/{}_names", BATCH).c_str(), scan_intake)
         ->Iterations(rounds)
         ->UseManualTime()
