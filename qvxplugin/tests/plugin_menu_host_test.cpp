@@ -9,6 +9,8 @@
 #include "simhost/testing/host_test.h"
 #include "simhost/testing/x_server.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -486,14 +488,44 @@ TEST_F(PluginMenu, ASearchWindowFromTheMenuFindsTheOwnNames)
 // The user's way from the submenu through every kind of window: a dataref found, opened and
 // written, then watched; a command of Commands.txt found and run from the bar, then seen in
 // the command history; the windows moved, and after a stop and a start the saved ones are back
-// where they were left while the dataref window is not.
-TEST_F(PluginMenu, TheUsersJourneyFromTheMenu)
+// where they were left while the dataref window is not. In English and in Spanish, with a
+// screenshot of the windows before the stop, kept in the test's folder to be looked at.
+struct JourneyTexts {
+    const char* name;
+    XPLMLanguageCode language;
+    const char* search_menu;
+    const char* history_menu;
+    const char* value;   // the value field's label, before the value
+    const char* watch;   // the Watch box
+    const char* watch_window;
+    const char* activate;
+    const char* history_window;
+};
+
+const JourneyTexts JOURNEY_TEXTS[] = {
+    { "English", xplm_Language_English, "Search…", "Command history…", "Value: ", "Watch", "Quorvex watch",
+      "Activate", "Command history" },
+    { "Spanish", xplm_Language_Spanish, "Buscar…", "Historial de comandos…", "Valor: ", "Monitorear",
+      "Quorvex monitoreos", "Activar", "Historial de comandos" },
+};
+
+void PrintTo(const JourneyTexts& texts, std::ostream* out) { *out << texts.name; }
+
+class PluginMenuJourney : public PluginMenu, public ::testing::WithParamInterface<JourneyTexts> { };
+
+INSTANTIATE_TEST_SUITE_P(Languages, PluginMenuJourney, ::testing::ValuesIn(JOURNEY_TEXTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PluginMenuJourney, TheUsersJourneyFromTheMenu)
 {
+    const JourneyTexts& t = GetParam();
+    const std::string watch_window = t.watch_window, history_window = t.history_window;
     namespace display = simhost::display;
     using Rgb = std::array<unsigned char, 3>;
     std::filesystem::remove(sample_xplane() / "Resources" / "plugins" / "qvx_ignore.txt"); // the float is read
-    start(with([](QVXPrefs& p) { p.debug_mode = p.debug_trace = true; }), test_config(/*opengl=*/true),
-          QUORVEX_TESTING);
+    auto config = test_config(/*opengl=*/true);
+    config.language = t.language;
+    start(with([](QVXPrefs& p) { p.debug_mode = p.debug_trace = true; }), config, QUORVEX_TESTING);
     ASSERT_TRUE(started()) << host->log_text();
     const auto run = [&](std::string_view name, const std::string& steps) {
         std::istringstream script(steps);
@@ -519,7 +551,8 @@ TEST_F(PluginMenu, TheUsersJourneyFromTheMenu)
     // Commands.txt is read by the scan on the scanner thread; the host's datarefs enter the
     // catalogue in the first frames.
     ASSERT_TRUE(run("scan.txt", "frames 2\nwait-log 600 Found command with name sim/operation/pause_toggle\n"
-                                "frames 2\nmenu Plugins/Quorvex/Search…\nframes 1\n"));
+                                "frames 2\nmenu Plugins/Quorvex/"
+                                    + std::string(t.search_menu) + "\nframes 1\n"));
     const auto search = geometry("Quorvex (");
     ASSERT_TRUE(search);
     display::click(search->left + 20, search->top - 14); // its search field
@@ -543,22 +576,23 @@ TEST_F(PluginMenu, TheUsersJourneyFromTheMenu)
     }
     EXPECT_TRUE(highlighted) << "the selected line in the highlight";
 
-    ASSERT_TRUE(run("dataref.txt", R"(key return
+    ASSERT_TRUE(run("dataref.txt", fmt::format(R"(key return
 frames 2
 window Dataref float
-expect-text in "Dataref float" Value: 1.5
+expect-text in "Dataref float" {0}1.5
 click-widget in "Dataref float" 1.5
 key a ctrl
 type 2.75
 key return
 frames 2
 expect-dataref simhost/fixture/float 2.75
-expect-text in "Dataref float" Value: 2.75
-click-widget in "Dataref float" Watch
+expect-text in "Dataref float" {0}2.75
+click-widget in "Dataref float" {1}
 frames 2
-window Quorvex watch (1)
-expect-text in "Quorvex watch" 2.75
-)"));
+window {2} (1)
+expect-text in "{2}" 2.75
+)",
+                                             t.value, t.watch, t.watch_window)));
 
     // A decorated window moved by its title bar.
     const auto drag = [&](std::string_view title, int dx, int dy) {
@@ -593,23 +627,25 @@ window sim/operation/pause_toggle (1)
     ASSERT_TRUE(command);
     display::click((command->left + command->right) / 2, (command->top + command->bottom) / 2);
     host->run_frames(1);
-    ASSERT_TRUE(run("activate.txt", R"(click-widget in "sim/operation/pause_toggle (" Activate
+    ASSERT_TRUE(run("activate.txt", fmt::format(R"(click-widget in "sim/operation/pause_toggle (" {0}
 frames 2
-menu Plugins/Quorvex/Command history…
+menu Plugins/Quorvex/{1}
 frames 1
-expect-text in "Command history" sim/operation/pause_toggle
-)"));
+expect-text in "{2}" sim/operation/pause_toggle
+)",
+                                                 t.activate, t.history_menu, t.history_window)));
 
     // The search window and the command log by their title bars; the watch window once the
     // mouse near it shows its chrome.
     const auto moved_search = drag("sim/operation/pause_toggle (", 40, -30);
-    const auto moved_log = drag("Command history (", -60, -40);
-    const auto watch = geometry("Quorvex watch (").value();
+    const auto moved_log = drag(history_window + " (", -380, -250);
+    const auto watch = geometry(watch_window + " (").value();
     display::mouse_move(watch.left + 5, watch.top - 5);
     host->run_frames(1);
-    const auto moved_watch = drag("Quorvex watch (", 70, -20);
+    const auto moved_watch = drag(watch_window + " (", 70, -20);
     ASSERT_NE(moved_search.left, search->left);
     ASSERT_NE(moved_watch.left, watch.left);
+    ASSERT_TRUE(display::save_screenshot(test_folder() / (std::string("journey-") + t.name + ".png")));
 
     host->unload_plugin(id);
     display::mouse_move(1200, 50); // far from the watch window: no chrome
@@ -617,15 +653,15 @@ expect-text in "Command history" sim/operation/pause_toggle
     ASSERT_TRUE(loaded.has_value()) << loaded.error().full();
     id = *loaded;
     ASSERT_TRUE(started()) << host->log_text();
-    ASSERT_TRUE(run("restart.txt", "frames 2\nwindow Quorvex watch (1)\nno-window Dataref float\n"));
-    ASSERT_TRUE(geometry("sim/operation/pause_toggle (") && geometry("Command history (")) << host->log_text();
+    ASSERT_TRUE(run("restart.txt", "frames 2\nwindow " + watch_window + " (1)\nno-window Dataref float\n"));
+    ASSERT_TRUE(geometry("sim/operation/pause_toggle (") && geometry(history_window + " (")) << host->log_text();
     const auto back = [&](std::string_view title) {
         const auto g = geometry(title).value();
         return std::pair(g.left, g.top);
     };
     EXPECT_EQ(back("sim/operation/pause_toggle ("), std::pair(moved_search.left, moved_search.top));
-    EXPECT_EQ(back("Command history ("), std::pair(moved_log.left, moved_log.top));
-    EXPECT_EQ(back("Quorvex watch ("), std::pair(moved_watch.left, moved_watch.top));
+    EXPECT_EQ(back(history_window + " ("), std::pair(moved_log.left, moved_log.top));
+    EXPECT_EQ(back(watch_window + " ("), std::pair(moved_watch.left, moved_watch.top));
 }
 
 // ---- Start-up failure and the stop --------------------------------------------------------
