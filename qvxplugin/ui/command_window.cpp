@@ -27,8 +27,6 @@ using xui::widgets::ButtonWidget;
 using xui::widgets::TabContainer;
 using xui::widgets::TextWidget;
 
-constexpr int DECORATION_ROUND_RECTANGLE = 1;
-constexpr int LAYER_FLOATING_WINDOWS = 1;
 constexpr std::size_t HISTORY_TAB = 1;
 
 FlexItemProps item(AlignItems align) { return { .basis = std::nullopt, .grow = 0.0f, .shrink = 0.0f, .align_self = align }; }
@@ -165,7 +163,8 @@ Result<Shared<CommandWindow>> CommandWindow::create(const Shared<QVXPlugin>& plu
     const std::string title = QVX_TRY(l10n::qvx::command_window_title(lang, command_short_name(name)));
 
     auto window = Shared<xui::window::Window>::make(
-        xui::window::Window::create_with_decoration_and_layer(DECORATION_ROUND_RECTANGLE, LAYER_FLOATING_WINDOWS, root));
+        xui::window::Window::create_with_decoration_and_layer(xplm_WindowDecorationRoundRectangle,
+                                                              xplm_WindowLayerFloatingWindows, root));
     {
         auto w = *window.try_borrow_mut();
         w->set_title(title);

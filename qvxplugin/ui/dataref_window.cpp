@@ -36,8 +36,6 @@ using xui::widgets::TextWidget;
 using V = DataRefValueData;
 
 // The host's decoration and layer of a dataref window: round rectangle, floating windows.
-constexpr int DECORATION_ROUND_RECTANGLE = 1;
-constexpr int LAYER_FLOATING_WINDOWS = 1;
 // From this many elements on, the fields scroll.
 constexpr std::size_t SCROLL_FROM = 10;
 // The first host version that tells a dataref's owner.
@@ -203,7 +201,8 @@ support::Result<Shared<DatarefWindow>> DatarefWindow::create(const Shared<QVXPlu
     auto w = window.try_borrow_mut();
     QVX_TRY((*w)->build(plugin));
     auto host_window = Shared<xui::window::Window>::make(
-        xui::window::Window::create_with_decoration_and_layer(DECORATION_ROUND_RECTANGLE, LAYER_FLOATING_WINDOWS, root));
+        xui::window::Window::create_with_decoration_and_layer(xplm_WindowDecorationRoundRectangle,
+                                                              xplm_WindowLayerFloatingWindows, root));
     {
         auto hw = host_window.try_borrow_mut();
         const std::string name = search::record_name((*w)->m_record);

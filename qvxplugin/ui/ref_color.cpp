@@ -1,5 +1,6 @@
 #include "qvxplugin/ui/ref_color.h"
 
+#include "qvxplugin/plugin.h"
 #include "support/log.h"
 
 #include <algorithm>
@@ -43,6 +44,18 @@ RefColor lerp(const RefColor& a, const RefColor& b, float f)
 } // namespace
 
 const RefPalette& ref_palette(bool reduce) { return reduce ? REDUCED : NORMAL; }
+
+bool reduce_colours(const support::Weak<QVXPlugin>& weak)
+{
+    auto plugin = weak.lock();
+    if (!plugin)
+        return false;
+    auto object = plugin->try_borrow();
+    if (!object)
+        return false;
+    auto prefs = (*object)->get_prefs().try_borrow();
+    return prefs && (*prefs)->color_scheme == prefs::ColorScheme::Colorblind;
+}
 
 float fade(const std::optional<search::Instant>& instant, search::Instant now)
 {

@@ -8,7 +8,12 @@
 #pragma once
 
 #include "qvxplugin/search/ref_record.h"
+#include "support/shared.h"
 #include "zqxp/xplane_ui/style.h"
+
+namespace qvxplugin {
+class QVXPlugin;
+}
 
 namespace qvxplugin::ui {
 
@@ -24,6 +29,9 @@ struct RefPalette {
 
 // The two palettes: exact decimals, and byte values / 255 for colour-blind users.
 [[nodiscard]] const RefPalette& ref_palette(bool reduce);
+// What a line passes as `reduce`: whether the plug-in object's colour scheme is the
+// colour-blind one (no, once the object is gone or while it or its preferences are in use).
+[[nodiscard]] bool reduce_colours(const support::Weak<QVXPlugin>& plugin);
 
 // 1 for an instant now or later, falling linearly to 0 at 10 s before `now`; 0 for none.
 [[nodiscard]] float fade(const std::optional<search::Instant>& instant, search::Instant now);

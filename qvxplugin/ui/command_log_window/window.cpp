@@ -20,9 +20,6 @@ using xui::FlexItemProps;
 using xui::JustifyContent;
 using xui::UIHandlerResponse;
 
-constexpr int DECORATION_ROUND_RECTANGLE = 1;
-constexpr int LAYER_FLOATING_WINDOWS = 1;
-
 constexpr FlexItemProps TABLE_ITEM { .basis = std::nullopt, .grow = 1.0f, .shrink = 0.0f,
                                      .align_self = AlignItems::Stretch };
 constexpr FlexItemProps BAR_ITEM { .basis = std::nullopt, .grow = 0.0f, .shrink = 0.0f,
@@ -72,7 +69,8 @@ Result<Shared<CommandLogWindow>> CommandLogWindow::create_with_clipboard(const S
     const std::string title = QVX_TRY(title_for(events));
 
     auto window = Shared<xui::window::Window>::make(
-        xui::window::Window::create_with_decoration_and_layer(DECORATION_ROUND_RECTANGLE, LAYER_FLOATING_WINDOWS, root));
+        xui::window::Window::create_with_decoration_and_layer(xplm_WindowDecorationRoundRectangle,
+                                                              xplm_WindowLayerFloatingWindows, root));
     {
         auto w = *window.try_borrow_mut();
         w->set_title(title);

@@ -25,18 +25,6 @@ constexpr std::uint8_t VK_W = 0x57;
 constexpr std::uint8_t VK_ENTER = 0xBB;
 constexpr std::uint8_t VK_NUMPAD_ENTER = 0xBC;
 
-bool reduce_colours(const support::Weak<QVXPlugin>& weak)
-{
-    auto plugin = weak.lock();
-    if (!plugin)
-        return false;
-    auto object = plugin->try_borrow();
-    if (!object)
-        return false;
-    auto prefs = (*object)->get_prefs().try_borrow();
-    return prefs && (*prefs)->color_scheme == prefs::ColorScheme::Colorblind;
-}
-
 // The record's begin or end, run holding no cell of the record.
 void run_command(const support::Shared<search::RefRecord>& record, bool begin)
 {

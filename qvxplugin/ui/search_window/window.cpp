@@ -24,10 +24,6 @@ using xui::widgets::ButtonStyle;
 using xui::widgets::ScrollContainer;
 using xui::widgets::TextFieldWidget;
 
-// The host's decoration and layer of a search window: round rectangle, floating windows.
-constexpr int DECORATION_ROUND_RECTANGLE = 1;
-constexpr int LAYER_FLOATING_WINDOWS = 1;
-
 constexpr std::uint8_t VK_C = 0x43;
 constexpr std::uint8_t VK_F = 0x46;
 constexpr std::uint8_t VK_I = 0x49;
@@ -204,7 +200,7 @@ SearchWindow::create_with_clipboard(Shared<search::RefRecords> catalogue, const 
     }
 
     auto host_window = Shared<xui::window::Window>::make(xui::window::Window::create_with_decoration_and_layer(
-        DECORATION_ROUND_RECTANGLE, LAYER_FLOATING_WINDOWS, (*w)->m_root));
+        xplm_WindowDecorationRoundRectangle, xplm_WindowLayerFloatingWindows, (*w)->m_root));
     (*host_window.try_borrow_mut())->set_title(title);
     (*w)->m_window = std::move(host_window);
     (*w)->m_self = window.downgrade();

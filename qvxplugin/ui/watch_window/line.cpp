@@ -13,19 +13,6 @@ namespace {
 using zqxp::font::FontSize;
 using zqxp::font::with_font;
 
-// The reduced palette when the plug-in object asks for it.
-bool reduce_colours(const support::Weak<QVXPlugin>& weak)
-{
-    auto plugin = weak.lock();
-    if (!plugin)
-        return false;
-    auto object = plugin->try_borrow();
-    if (!object)
-        return false;
-    auto prefs = (*object)->get_prefs().try_borrow();
-    return prefs && (*prefs)->color_scheme == prefs::ColorScheme::Colorblind;
-}
-
 } // namespace
 
 WatchLine::WatchLine(support::Shared<search::RefRecord> record, support::Weak<QVXPlugin> plugin)

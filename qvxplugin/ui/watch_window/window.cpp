@@ -90,7 +90,8 @@ support::Result<Shared<WatchWindow>> WatchWindow::create(support::Weak<QVXPlugin
     (*root.try_borrow_mut())->add_shared(background, fixed_item());
 
     // 3. The host window: self-decorated (no chrome) in the flight-overlay layer.
-    auto window = Shared<Window>::make(Window::create_with_decoration_and_layer(DECORATION_SELF, LAYER_FLIGHT_OVERLAY, root));
+    auto window = Shared<Window>::make(Window::create_with_decoration_and_layer(xplm_WindowDecorationSelfDecorated,
+                                                                                xplm_WindowLayerFlightOverlay, root));
 
     const SizeU32 size = (*root.try_borrow())->get_size_constraints().min_size;
     const auto w = static_cast<std::int32_t>(size.width);
@@ -145,7 +146,8 @@ void WatchWindow::set_chrome_visible(bool visible)
     if (!position || !std::holds_alternative<WindowPosition::Simulator>(position->value))
         return;
     auto window = Shared<Window>::make(Window::create_with_decoration_and_layer(
-        visible ? DECORATION_ROUND_RECTANGLE : DECORATION_NONE, LAYER_FLIGHT_OVERLAY, SharedWidget(m_root)));
+        visible ? xplm_WindowDecorationRoundRectangle : xplm_WindowDecorationNone, xplm_WindowLayerFlightOverlay,
+        SharedWidget(m_root)));
     {
         auto w = *window.try_borrow_mut();
         w->set_title(title_for(m_lines.size()));

@@ -29,12 +29,6 @@ class QVXPlugin;
 
 namespace qvxplugin::ui::watch_window {
 
-// The host's decorations and layer the window uses.
-inline constexpr int DECORATION_NONE = 0;
-inline constexpr int DECORATION_ROUND_RECTANGLE = 1;
-inline constexpr int DECORATION_SELF = 2;
-inline constexpr int LAYER_FLIGHT_OVERLAY = 0;
-
 // The mouse zone around an in-simulator rectangle in which the chrome shows (all strict).
 [[nodiscard]] bool in_chrome_zone(const zqxp::xplane_ui::RectI32& rect, int x, int y);
 

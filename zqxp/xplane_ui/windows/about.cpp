@@ -17,9 +17,6 @@ using support::Shared;
 using widgets::ButtonWidget;
 using widgets::TextWidget;
 
-constexpr int DECORATION_ROUND_RECTANGLE = 1;
-constexpr int LAYER_FLOATING_WINDOWS = 1;
-
 constexpr FlexItemProps item(AlignItems align) { return { .align_self = align }; }
 
 constexpr FlexboxContainerProps column(AlignItems align_items)
@@ -192,7 +189,8 @@ Result<Shared<AboutWindow>> AboutWindow::create(const AboutWindowInfo& info)
     }
 
     auto window = Shared<window::Window>::make(
-        window::Window::create_with_decoration_and_layer(DECORATION_ROUND_RECTANGLE, LAYER_FLOATING_WINDOWS, root));
+        window::Window::create_with_decoration_and_layer(xplm_WindowDecorationRoundRectangle,
+                                                              xplm_WindowLayerFloatingWindows, root));
     {
         auto w = *window.try_borrow_mut();
         w->set_title(fmt::format("About {}", info.name));
