@@ -3,6 +3,7 @@
 // reopen after a stop, and screenshots with rows and a bar in both palettes and in Spanish.
 #include "qvxplugin/prefs/prefs.h"
 #include "qvxplugin/testing/messages.h"
+#include "qvxplugin/tests/intake_wait.h"
 #include "simhost/display.h"
 #include "simhost/scenario.h"
 #include "simhost/testing/host_test.h"
@@ -79,19 +80,8 @@ protected:
     // The start-up scans taken in: the host's commands are in the catalogue, watched.
     void wait_for_scans()
     {
-        auto scanned = host->run_until([&] { return host->log_contains("Worker has completed request Scan aircraft at"); },
-                                       1200, "the aircraft scan");
+        auto scanned = qvxplugin_testing::wait_for_scans(*host);
         ASSERT_TRUE(scanned.has_value()) << scanned.error().full() << "\n" << host->log_text();
-        host->run_frames(1);
-        auto taken = host->run_until(
-            [&] {
-                const auto log = host->log_text();
-                const auto busy = log.rfind("Intake: taking in batches\n");
-                const auto done = log.rfind("Intake: every batch is in\n");
-                return busy == std::string::npos || (done != std::string::npos && done > busy);
-            },
-            6000, "the intake");
-        ASSERT_TRUE(taken.has_value()) << taken.error().full();
     }
     std::string dump()
     {

@@ -2,6 +2,7 @@
 // messages, seen through Log.txt, the files it writes and the host's counters. Other
 // plug-ins' messages come from the messenger plug-in (simhost/messenger/messenger.h).
 #include "qvxplugin/prefs/prefs.h"
+#include "qvxplugin/tests/intake_wait.h"
 #include "simhost/context.h"
 #include "simhost/display.h"
 #include "simhost/fixtures.h"
@@ -219,24 +220,11 @@ protected:
         (void)host->run_until([&] { return std::chrono::steady_clock::now() >= end; }, 100000);
     }
 
-    // The start-up scans are in the catalogue: the scanner has sent every batch, and the
-    // frames have taken in what they carried over. A frame after the scanner's last line
-    // sees its last batches, so from then on the intake's last mark tells.
+    // The start-up scans in the catalogue (intake_wait.h).
     void wait_for_scans()
     {
-        auto scanned = host->run_until([&] { return host->log_contains("Worker has completed request Scan aircraft at"); },
-                                       1200, "the aircraft scan");
+        auto scanned = qvxplugin_testing::wait_for_scans(*host);
         ASSERT_TRUE(scanned.has_value()) << scanned.error().full() << "\n" << host->log_text();
-        host->run_frames(1);
-        auto taken = host->run_until(
-            [&] {
-                const auto log = host->log_text();
-                const auto busy = log.rfind("Intake: taking in batches\n");
-                const auto done = log.rfind("Intake: every batch is in\n");
-                return busy == std::string::npos || (done != std::string::npos && done > busy);
-            },
-            6000, "the intake");
-        ASSERT_TRUE(taken.has_value()) << taken.error().full();
     }
 
     // quorvex.xpl's system-call table before the host starts it: the image is loaded ahead of

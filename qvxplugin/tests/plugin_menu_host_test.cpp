@@ -4,6 +4,7 @@
 // what a stop leaves behind.
 #include "qvxplugin/prefs/prefs.h"
 #include "qvxplugin/testing/messages.h"
+#include "qvxplugin/tests/intake_wait.h"
 #include "simhost/display.h"
 #include "simhost/scenario.h"
 #include "simhost/testing/host_test.h"
@@ -607,14 +608,7 @@ expect-text in "{2}" 2.75
     drag("Dataref float", -400, 0); // off the search window's field
 
     // The command found in the same window, once the scan's names are in, and run from its bar.
-    auto taken = host->run_until(
-        [&] {
-            const auto log = host->log_text();
-            const auto busy = log.rfind("Intake: taking in batches\n");
-            const auto done = log.rfind("Intake: every batch is in\n");
-            return busy == std::string::npos || (done != std::string::npos && done > busy);
-        },
-        6000, "the intake");
+    auto taken = wait_for_intake(*host);
     ASSERT_TRUE(taken.has_value()) << taken.error().full();
     display::click(search->left + 20, search->top - 14);
     host->run_frames(1);

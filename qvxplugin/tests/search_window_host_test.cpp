@@ -4,6 +4,7 @@
 // screenshots with a selection and its bar in both palettes and in Spanish.
 #include "qvxplugin/prefs/prefs.h"
 #include "qvxplugin/testing/messages.h"
+#include "qvxplugin/tests/intake_wait.h"
 #include "simhost/display.h"
 #include "simhost/scenario.h"
 #include "simhost/testing/host_test.h"
@@ -83,14 +84,7 @@ protected:
     void wait_for_intake()
     {
         host->run_frames(2);
-        auto taken = host->run_until(
-            [&] {
-                const auto log = host->log_text();
-                const auto busy = log.rfind("Intake: taking in batches\n");
-                const auto done = log.rfind("Intake: every batch is in\n");
-                return busy == std::string::npos || (done != std::string::npos && done > busy);
-            },
-            6000, "the intake");
+        auto taken = qvxplugin_testing::wait_for_intake(*host);
         ASSERT_TRUE(taken.has_value()) << taken.error().full();
         host->run_frames(2);
     }
