@@ -19,13 +19,12 @@
 //   - the inner table's update reaches only the rows in view (rows.h), so only those
 //     re-render live durations.
 #include "bench/bench_folders.h"
+#include "bench/gl_fonts.h"
 #include "bench/plugin_object.h"
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/search/command_log.h"
 #include "qvxplugin/ui/command_window.h"
 #include "simhost/host.h"
-#include "zqxp/font/fonts.h"
-#include "zqxp/gl_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -178,11 +177,7 @@ int main(int argc, char** argv)
     config.log_folder = output_folder();
     simhost::Host host(config);
     HOST = &host;
-    auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
-    if (!gl)
-        fail(gl.error().full());
-    if (!zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f))
-        fail("init_fonts failed");
+    const bench::GlFonts drawing("command_history_bench");
 
     for (long actions : { 100L, ACTIONS }) {
         benchmark::RegisterBenchmark("HistoryUpdate", history_update)
@@ -199,6 +194,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    zqxp::font::release_fonts();
     return 0;
 }

@@ -30,14 +30,13 @@
 // of every dataref each frame, and its pass walks every record (ref_records.cpp), so it
 // grows with the catalogue.
 #include "bench/bench_folders.h"
+#include "bench/gl_fonts.h"
 #include "bench/plugin_object.h"
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/search/command_log.h"
 #include "qvxplugin/ui/command_log_window/window.h"
 #include "simhost/fixtures.h"
 #include "simhost/host.h"
-#include "zqxp/font/fonts.h"
-#include "zqxp/gl_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,26 +116,20 @@ public:
         config.synthetic_datarefs = static_cast<int>(synthetic);
         m_host = std::make_unique<simhost::Host>(config);
         HOST = m_host.get();
-        auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
-        if (!gl)
-            fail(gl.error().full());
-        m_gl.emplace(std::move(*gl));
-        if (!zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f))
-            fail("init_fonts failed");
+        m_drawing.emplace("command_log_bench");
     }
     HostScope(const HostScope&) = delete;
     HostScope& operator=(const HostScope&) = delete;
     ~HostScope()
     {
-        zqxp::font::release_fonts();
-        m_gl.reset();
+        m_drawing.reset();
         m_host.reset();
         HOST = nullptr;
     }
 
 private:
     std::unique_ptr<simhost::Host> m_host;
-    std::optional<zqxp::gl_loader::LoadedGlFunctions> m_gl;
+    std::optional<bench::GlFonts> m_drawing;
 };
 
 // The window's frames until it is laid out and its rows are in.

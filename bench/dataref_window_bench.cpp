@@ -21,14 +21,13 @@
 // window is made is kept, per container and per child, until something below changes, and the
 // first layout hands each row its rectangle once.
 #include "bench/bench_folders.h"
+#include "bench/gl_fonts.h"
 #include "bench/plugin_object.h"
 #include "qvxplugin/plugin.h"
 #include "qvxplugin/ui/dataref_window.h"
 #include "simhost/host.h"
 #include "xplm-zq/xplm/data_access.h"
 #include "zqxp/clipboard/memory_clipboard.h"
-#include "zqxp/font/fonts.h"
-#include "zqxp/gl_loader.h"
 #include "zqxp/xplane_ui/widgets/text_field.h"
 
 #include <benchmark/benchmark.h>
@@ -150,11 +149,7 @@ int main(int argc, char** argv)
     config.log_folder = output_folder();
     simhost::Host host(config);
     HOST = &host;
-    auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
-    if (!gl)
-        fail(gl.error().full());
-    if (!zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f))
-        fail("init_fonts failed");
+    const bench::GlFonts drawing("dataref_window_bench");
 
     da::OwnedDataRefData data;
     data.read_vf = [](float* out, int offset, int max) {
@@ -178,6 +173,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     array.reset();
-    zqxp::font::release_fonts();
     return 0;
 }

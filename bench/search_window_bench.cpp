@@ -25,6 +25,7 @@
 // The merge walks the results and the lines once, both in catalogue order; a line that stays
 // is recognised by its record's handle, so only the new and the gone records read names.
 #include "bench/bench_folders.h"
+#include "bench/gl_fonts.h"
 #include "bench/plugin_object.h"
 #include "qvxplugin/search/lower_case.h"
 #include "qvxplugin/search/ref_records.h"
@@ -32,8 +33,6 @@
 #include "simhost/host.h"
 #include "xplm-zq/xplm/data_access.h"
 #include "zqxp/clipboard/memory_clipboard.h"
-#include "zqxp/font/fonts.h"
-#include "zqxp/gl_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -216,15 +215,7 @@ int main(int argc, char** argv)
     config.log_folder = output.path();
     config.synthetic_datarefs = static_cast<int>(RECORDS); // beside the few dozen of DataRefs.txt
     simhost::Host host(config);
-    auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
-    if (!gl) {
-        std::fprintf(stderr, "search_window_bench: %s\n", gl.error().full().c_str());
-        return 1;
-    }
-    if (!zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f)) {
-        std::fputs("search_window_bench: init_fonts failed\n", stderr);
-        return 1;
-    }
+    const bench::GlFonts drawing("search_window_bench");
     using benchmark::kMicrosecond;
     benchmark::RegisterBenchmark("Frame", frame)->Arg(SMALL)->Arg(RECORDS)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("ParameterChange", parameter_change)->Arg(RECORDS)->Unit(kMicrosecond);
@@ -234,6 +225,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    zqxp::font::release_fonts();
     return 0;
 }

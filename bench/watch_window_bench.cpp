@@ -14,12 +14,11 @@
 // only when the record's stamp moves: an unchanged line costs one borrow of the record's
 // value cell a frame. The lines are rebuilt only when the watch-list generation changes.
 #include "bench/bench_folders.h"
+#include "bench/gl_fonts.h"
 #include "qvxplugin/search/ref_records.h"
 #include "qvxplugin/ui/watch_window/window.h"
 #include "simhost/host.h"
 #include "xplm-zq/xplm/data_access.h"
-#include "zqxp/font/fonts.h"
-#include "zqxp/gl_loader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,20 +99,11 @@ int main(int argc, char** argv)
     config.log_folder = output.path();
     config.synthetic_datarefs = static_cast<int>(RECORDS); // beside the few dozen of DataRefs.txt
     simhost::Host host(config);
-    auto gl = zqxp::gl_loader::LoadedGlFunctions::load();
-    if (!gl) {
-        std::fprintf(stderr, "watch_window_bench: %s\n", gl.error().full().c_str());
-        return 1;
-    }
-    if (!zqxp::font::init_fonts(zqxp::font::ScaleFactor::Scale100, 1.0f)) {
-        std::fputs("watch_window_bench: init_fonts failed\n", stderr);
-        return 1;
-    }
+    const bench::GlFonts drawing("watch_window_bench");
     benchmark::RegisterBenchmark("RefreshPass", refresh_pass)->Arg(RECORDS)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("WatchFrame", watch_frame)->Arg(RECORDS)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    zqxp::font::release_fonts();
     return 0;
 }
